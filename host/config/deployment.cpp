@@ -1,0 +1,55 @@
+#include "config/deployment.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "config/builtin_texts.h"
+#include "core/fatal.h"
+
+namespace veltrane {
+namespace {
+
+Result<std::string> origin_of(const Json& all, const char* key) {
+  auto it = all.find(key);
+  if (it == all.end() || !it->is_string()) return error(std::string("deployment setting \"") + key + "\" is missing");
+  std::string url = it->get<std::string>();
+  while (!url.empty() && url.back() == '/') url.pop_back();
+  if (url.rfind("https://", 0) != 0 || url.size() <= 8)
+    return error(std::string("deployment setting \"") + key + "\" must be an https address");
+  return url;
+}
+
+}  // namespace
+
+Result<Deployment> Deployment::parse(const std::string& json_text) {
+  Deployment d;
+  d.all = Json::parse(json_text, nullptr, false);
+  if (d.all.is_discarded() || !d.all.is_object()) return error("the deployment settings are not a JSON object");
+  for (auto [key, field] : {std::pair{"productSite", &d.product_site}, std::pair{"productApi", &d.product_api},
+                            std::pair{"productNode", &d.product_node}}) {
+    auto origin = origin_of(d.all, key);
+    if (!origin) return std::move(origin).take_error();
+    *field = *origin;
+  }
+  const auto& updater = d.all.value("updater", Json::object());
+  if (!updater.is_object() || !updater.value("endpoint", Json()).is_string() ||
+      !updater.value("pubkey", Json()).is_string())
+    return error("deployment setting \"updater\" needs \"endpoint\" and \"pubkey\"");
+  d.update_endpoint = updater["endpoint"].get<std::string>();
+  d.update_pubkey = updater["pubkey"].get<std::string>();
+  return d;
+}
+
+Deployment Deployment::builtin() {
+  auto d = parse(std::string(builtin_text("/deployment.json")));
+  if (!d) fatal("the built-in deployment settings are invalid: " + d.error());
+  return std::move(d).value();
+}
+
+Result<Deployment> Deployment::from_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return error("cannot read the deployment settings file " + path);
+  return parse(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+}
+
+}  // namespace veltrane

@@ -1,0 +1,38 @@
+#pragma once
+// Reads a command's page arguments, one key at a time, in the order the body
+// declares them. The first failure becomes the router's argument error text.
+#include <cstdint>
+#include "core/json.h"
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/result.h"
+
+namespace veltrane {
+
+class CommandArgs {
+ public:
+  CommandArgs(std::string_view command, const Json& args) : command_(command), args_(args) {}
+
+  // A JSON string under key.
+  Result<std::string> string(std::string_view key) const;
+  // A JSON integer from 0 to 2^64 - 1 under key.
+  Result<std::uint64_t> u64(std::string_view key) const;
+  // Missing or null: no value; a string: the value; anything else: an error.
+  Result<std::optional<std::string>> optional_string(std::string_view key) const;
+
+ private:
+  const Json* find(std::string_view key) const;
+  Error missing(std::string_view key) const;
+  Error invalid(std::string_view key, const std::string& reason) const;
+
+  std::string_view command_;
+  const Json& args_;
+};
+
+// "integer `5`", "string \"x\"", "null", "sequence", ...: how an argument
+// error names the value that was sent.
+std::string describe_json_value(const Json& value);
+
+}  // namespace veltrane

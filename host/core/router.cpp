@@ -1,0 +1,16 @@
+#include "core/router.h"
+
+namespace veltrane {
+
+void Router::add(std::string name, CommandHandler handler) { table_.insert_or_assign(std::move(name), std::move(handler)); }
+
+bool Router::has(std::string_view name) const { return table_.find(name) != table_.end(); }
+
+std::optional<Result<Json>> Router::dispatch(std::string_view name, const Json& args) const {
+  auto it = table_.find(name);
+  if (it == table_.end()) return std::nullopt;
+  const CommandArgs reader(it->first, args);
+  return it->second(reader);
+}
+
+}  // namespace veltrane

@@ -1,0 +1,11 @@
+#pragma once
+// The node commands' rows of the command table.
+#include "core/app_state.h"
+#include "core/router.h"
+#include "node/node_runtime.h"
+
+namespace veltrane {
+
+void add_node_commands(Router& router, NodeRuntime& node, AppState& state);
+
+}  // namespace veltrane

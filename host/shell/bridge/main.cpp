@@ -1,0 +1,87 @@
+// veltrane-node-bridge: the host without a window, serving the pages and the
+// page bridge to a browser on loopback.
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <thread>
+
+#include "app/application.h"
+#include "config/assets.h"
+#include "crypto/bytes.h"
+#include "crypto/random.h"
+#include "shell/bridge/bridge_options.h"
+#include "shell/bridge/bridge_server.h"
+
+using namespace veltrane;
+
+namespace {
+
+std::string new_token() {
+  std::array<std::uint8_t, 24> raw{};
+  if (!random_bytes(raw)) {
+    std::cerr << "veltrane-node-bridge: the random generator failed\n";
+    std::exit(1);
+  }
+  return hex_lower(raw);  // 48 characters
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  auto options = parse_bridge_options(argc, argv);
+  if (!options) {
+    std::cerr << "veltrane-node-bridge: " << options.error() << "\n" << bridge_usage();
+    return 2;
+  }
+  if (options->help) {
+    std::cout << bridge_usage();
+    return 0;
+  }
+
+  // Signals are taken by one thread with sigwait; every other thread blocks them.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+
+  Deployment deployment = Deployment::builtin();
+  if (options->deployment_file) {
+    auto loaded = Deployment::from_file(*options->deployment_file);
+    if (!loaded) {
+      std::cerr << "veltrane-node-bridge: " << loaded.error() << "\n";
+      return 2;
+    }
+    deployment = std::move(loaded).value();
+  }
+
+  EventHub events;
+  auto app = Application::create(ShellServices{events}, ApplicationOptions{options->node});
+  if (!app) {
+    std::cerr << "veltrane-node-bridge: " << app.error() << "\n";
+    return 1;
+  }
+  std::shared_ptr<const AssetSource> assets;
+  if (options->ui_dir) assets = std::make_shared<FolderAssets>(*options->ui_dir);
+  else assets = std::make_shared<EmbeddedAssets>();
+  const Configuration config = build_configuration_on_context_thread(std::move(deployment), std::move(assets));
+
+  BridgeServer server(**app, config, events, new_token());
+  const int port = server.bind(options->port);
+  if (port < 0) {
+    std::cerr << "veltrane-node-bridge: cannot listen on 127.0.0.1:" << options->port << "\n";
+    return 1;
+  }
+  std::thread signal_waiter([&] {
+    int sig = 0;
+    sigwait(&signals, &sig);
+    server.stop();
+  });
+  signal_waiter.detach();
+
+  std::cout << server.ready_line() << std::endl;
+  std::cerr << "Veltrane Node is serving at http://127.0.0.1:" << port
+            << "/ - open that address in a browser. Stop with Ctrl+C.\n";
+  return server.listen() ? 0 : 1;
+}

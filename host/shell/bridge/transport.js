@@ -1,0 +1,43 @@
+// Transport of the headless bridge: commands over HTTP POST, events over one
+// server-sent event stream. `bridgeConfig` ({ token }) is written by the server.
+const transport = (() => {
+  const token = bridgeConfig.token;
+  let stream = null;
+
+  async function invoke(cmd, args) {
+    let response;
+    try {
+      response = await fetch('/__bridge/invoke', {
+        method: 'POST',
+        headers: { 'Content-Type': 'application/json', 'X-Veltrane-Token': token },
+        body: JSON.stringify({ cmd, args }),
+      });
+    } catch (err) {
+      throw 'the host cannot be reached: ' + (err && err.message ? err.message : String(err));
+    }
+    let answer;
+    try {
+      answer = await response.json();
+    } catch (err) {
+      throw 'the host answered ' + response.status + ' without a result';
+    }
+    if (answer.ok) return answer.value;
+    throw answer.error;
+  }
+
+  function subscribe(name, deliver) {
+    if (!stream) stream = new EventSource('/__bridge/events?token=' + encodeURIComponent(token));
+    stream.addEventListener(name, (e) => {
+      let payload = null;
+      try {
+        payload = JSON.parse(e.data);
+      } catch (err) {
+        console.error(err);
+        return;
+      }
+      deliver(payload);
+    });
+  }
+
+  return { invoke, subscribe };
+})();

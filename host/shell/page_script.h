@@ -1,0 +1,15 @@
+#pragma once
+// The script a shell backend injects into every page of the application:
+// the backend's transport followed by the shared page bridge.
+#include <string>
+#include <string_view>
+
+#include "core/json.h"
+
+namespace veltrane {
+
+// transport_js may read `bridgeConfig` (the config object, as JSON). The whole
+// is wrapped in its own function so that nothing leaks into the page's scope.
+std::string compose_page_script(std::string_view transport_js, const Json& config);
+
+}  // namespace veltrane

@@ -1,0 +1,111 @@
+// Starts the real headless bridge binary and speaks its protocol.
+import { spawn } from 'node:child_process';
+import { once } from 'node:events';
+import http from 'node:http';
+import path from 'node:path';
+import readline from 'node:readline';
+
+export const buildDir = process.env.VELTRANE_BUILD_DIR ?? path.resolve('build');
+export const bridgeBinary = path.join(buildDir, 'veltrane-node-bridge');
+
+export async function startBridge(args = [], env = {}) {
+  const child = spawn(bridgeBinary, args, {
+    env: { ...process.env, ...env },
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  let stderr = '';
+  child.stderr.on('data', (d) => { stderr += d; });
+  const lines = readline.createInterface({ input: child.stdout });
+  const [first] = await Promise.race([
+    once(lines, 'line'),
+    once(child, 'exit').then(([code]) => { throw new Error(`bridge exited with ${code}: ${stderr}`); }),
+  ]);
+  const ready = JSON.parse(first);
+  const url = new URL(ready.url);
+  return {
+    child,
+    ready,
+    port: Number(url.port),
+    url: ready.url,
+    token: ready.token,
+    stderr: () => stderr,
+    async invoke(cmd, args) {
+      const body = args === undefined ? { cmd } : { cmd, args };
+      const res = await request(this, 'POST', '/__bridge/invoke', JSON.stringify(body), {
+        'Content-Type': 'application/json',
+        'X-Veltrane-Token': this.token,
+      });
+      if (res.status !== 200) throw new Error(`invoke ${cmd}: HTTP ${res.status} ${res.body}`);
+      return JSON.parse(res.body);
+    },
+    async stop() {
+      if (child.exitCode !== null || child.signalCode !== null) return child.exitCode;
+      child.kill('SIGTERM');
+      const [code] = await once(child, 'exit');
+      return code;
+    },
+  };
+}
+
+// A raw HTTP request, so that tests can send any Host or Origin header.
+export function request(bridge, method, pathname, body, headers = {}) {
+  return new Promise((resolve, reject) => {
+    const req = http.request(
+      { host: '127.0.0.1', port: bridge.port, method, path: pathname, headers: { Host: `127.0.0.1:${bridge.port}`, ...headers } },
+      (res) => {
+        let data = '';
+        res.setEncoding('utf8');
+        res.on('data', (d) => { data += d; });
+        res.on('end', () => resolve({ status: res.statusCode, headers: res.headers, body: data }));
+      },
+    );
+    req.on('error', reject);
+    if (body !== undefined) req.write(body);
+    req.end();
+  });
+}
+
+// Opens the event stream and collects messages until stop() is called.
+export function openEvents(bridge, token = bridge.token) {
+  const messages = [];
+  const waiters = [];
+  let response;
+  const ready = new Promise((resolve, reject) => {
+    const req = http.get(
+      { host: '127.0.0.1', port: bridge.port, path: `/__bridge/events?token=${encodeURIComponent(token)}` },
+      (res) => {
+        response = res;
+        resolve(res);
+        let buffer = '';
+        res.setEncoding('utf8');
+        res.on('data', (chunk) => {
+          buffer += chunk;
+          let cut;
+          while ((cut = buffer.indexOf('\n\n')) >= 0) {
+            const block = buffer.slice(0, cut);
+            buffer = buffer.slice(cut + 2);
+            const event = /^event: (.*)$/m.exec(block);
+            const data = /^data: (.*)$/m.exec(block);
+            if (event && data) messages.push({ event: event[1], data: data[1] });
+            for (const w of [...waiters]) w();
+          }
+        });
+      },
+    );
+    req.on('error', reject);
+  });
+  return {
+    ready,
+    messages,
+    async until(pred, timeoutMs = 10000) {
+      const deadline = Date.now() + timeoutMs;
+      while (!pred(messages)) {
+        if (Date.now() > deadline) throw new Error(`timed out; events so far: ${JSON.stringify(messages.slice(-5))}`);
+        await new Promise((r) => { waiters.push(r); setTimeout(r, 100); });
+        waiters.length = 0;
+      }
+      return messages;
+    },
+    close() { response?.destroy(); },
+  };
+}
