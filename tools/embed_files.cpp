@@ -58,7 +58,11 @@ std::string compress(const std::string& data) {
   size_t size = BrotliEncoderMaxCompressedSize(data.size());
   if (size == 0) size = 16;
   std::string out(size, '\0');
-  if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, data.size(),
+  // The smallest window that holds the whole file keeps the decoder's ring
+  // buffer (allocated on every request) no larger than the file itself.
+  int window = BROTLI_MIN_WINDOW_BITS;
+  while (window < BROTLI_MAX_WINDOW_BITS && (std::size_t{1} << window) - 16 < data.size()) ++window;
+  if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, window, BROTLI_MODE_GENERIC, data.size(),
                              reinterpret_cast<const uint8_t*>(data.data()), &size,
                              reinterpret_cast<uint8_t*>(out.data())))
     fail("brotli compression failed");

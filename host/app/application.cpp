@@ -7,6 +7,7 @@
 
 #include "core/fatal.h"
 #include "node/node_commands.h"
+#include "wallet/wallet_commands.h"
 
 namespace veltrane {
 
@@ -21,6 +22,7 @@ Application::Application(ShellServices shell, std::unique_ptr<AppState> state, A
   dispatcher_.add_component(app_component_);
   node_ = std::make_unique<NodeRuntime>(*state_, shell_.events, std::move(options.node));
   add_node_commands(router_, *node_, *state_);
+  add_wallet_commands(router_, *state_);
 }
 
 Result<Json> Application::invoke(std::string_view name, const Json& args) {

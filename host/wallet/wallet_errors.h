@@ -1,0 +1,20 @@
+#pragma once
+// Every error text of the wallet commands.
+namespace veltrane::wallet_errors {
+
+inline constexpr const char* kNoWallet = "NO_WALLET";
+inline constexpr const char* kDirError = "DIR_ERROR";
+inline constexpr const char* kKeyDerivationFailed = "KEY_DERIVATION_FAILED";
+inline constexpr const char* kCipherInitFailed = "CIPHER_INIT_FAILED";
+inline constexpr const char* kEncryptFailed = "ENCRYPT_FAILED";
+inline constexpr const char* kDirCreateFail = "DIR_CREATE_FAIL";
+inline constexpr const char* kSerializeFail = "SERIALIZE_FAIL";
+inline constexpr const char* kWriteFail = "WRITE_FAIL";
+inline constexpr const char* kNoWalletFile = "NO_WALLET_FILE";
+inline constexpr const char* kParseFail = "PARSE_FAIL";
+inline constexpr const char* kCipherFail = "CIPHER_FAIL";
+inline constexpr const char* kDecryptFail = "DECRYPT_FAIL";
+inline constexpr const char* kInvalidMnemonic = "INVALID_MNEMONIC";
+inline constexpr const char* kWalletNotInitialized = "WALLET_NOT_INITIALIZED";
+
+}  // namespace veltrane::wallet_errors

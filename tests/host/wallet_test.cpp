@@ -1,0 +1,280 @@
+// The wallet commands through the command table: creation, recovery, the
+// keystore file and its damaged forms, signing.
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <regex>
+
+#include "app/application.h"
+#include "crypto/base64.h"
+#include "platform/files.h"
+#include "temp_dir.h"
+#include "wallet/keystore.h"
+
+using namespace veltrane;
+using veltrane::testing::DataHome;
+
+namespace {
+
+constexpr const char* kAbandon = "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about";
+// Derived independently (Node's crypto: PBKDF2-SHA512, Ed25519, SHA-256).
+constexpr const char* kAbandonAddress = "0xed0f8784166e0abfff51a9aff9ba259d8c028ed3";
+constexpr const char* kAbandonPublicKey = "xXheGGW3CJOK/4Fh1XMAZJZmOxqhCDTjltxWaGmixmo=";
+
+struct WalletTest : ::testing::Test {
+  DataHome home;
+  NullEventSink events;
+  std::unique_ptr<Application> app = std::move(Application::create(ShellServices{events}).value());
+
+  Result<Json> call(const std::string& name, const Json& args = Json::object()) { return app->invoke(name, args); }
+  std::string ok(const std::string& name, const Json& args = Json::object()) {
+    auto r = call(name, args);
+    EXPECT_TRUE(r) << name << ": " << (r ? "" : r.error());
+    return r && r->is_string() ? r->get<std::string>() : (r ? r->dump() : "");
+  }
+  std::string fails(const std::string& name, const Json& args = Json::object()) {
+    auto r = call(name, args);
+    EXPECT_FALSE(r) << name << " answered " << (r ? r->dump() : "");
+    return r ? "" : r.error();
+  }
+  std::filesystem::path keystore() const { return home.data_folder() / "wallet.json"; }
+  std::string keystore_text() const { return *read_whole_file(keystore()); }
+};
+
+// Seals an arbitrary plaintext the way the keystore does, for damaged records.
+Keystore seal_raw(const Bytes& plaintext, std::string_view pin, std::size_t nonce_size = 12) {
+  Keystore k{Bytes(16, 7), Bytes(nonce_size, 9), {}};
+  auto key = derive_pin_key(pin, k.salt);
+  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+  EVP_EncryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr);
+  EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(nonce_size), nullptr);
+  EVP_EncryptInit_ex(ctx, nullptr, nullptr, key->data(), k.nonce.data());
+  k.ciphertext.resize(plaintext.size() + 16);
+  int len = 0, tail = 0;
+  EVP_EncryptUpdate(ctx, k.ciphertext.data(), &len, plaintext.data(), static_cast<int>(plaintext.size()));
+  EVP_EncryptFinal_ex(ctx, k.ciphertext.data() + len, &tail);
+  EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, 16, k.ciphertext.data() + plaintext.size());
+  EVP_CIPHER_CTX_free(ctx);
+  return k;
+}
+
+}  // namespace
+
+TEST_F(WalletTest, CreateSaveLoadRoundTrip) {
+  EXPECT_EQ(fails("wallet_public_key"), "WALLET_NOT_INITIALIZED");
+  EXPECT_EQ(ok("wallet_exists"), "false");
+  auto created = call("wallet_create");
+  ASSERT_TRUE(created);
+  ASSERT_TRUE(created->is_array());
+  ASSERT_EQ(created->size(), 2u);
+  const std::string phrase = (*created)[0], address = (*created)[1];
+  EXPECT_TRUE(std::regex_match(phrase, std::regex("[a-z]+( [a-z]+){11}"))) << phrase;
+  EXPECT_TRUE(std::regex_match(address, std::regex("0x[0-9a-f]{40}"))) << address;
+  EXPECT_FALSE(std::filesystem::exists(keystore()));  // creation writes nothing
+  const std::string public_key = ok("wallet_public_key");
+  EXPECT_EQ(public_key.size(), 44u);
+
+  EXPECT_EQ(ok("wallet_save", {{"pin", "123456"}}), "null");
+  EXPECT_EQ(ok("wallet_exists"), "true");
+  EXPECT_TRUE(std::regex_match(keystore_text(), std::regex(R"(\{"salt":\[\d+(,\d+){15}\],"nonce":\[\d+(,\d+){11}\],"ciphertext":\[\d+(,\d+){47}\]\})")))
+      << keystore_text();
+
+  // A fresh process: nothing in the slot until the load.
+  auto second = std::move(Application::create(ShellServices{events}).value());
+  EXPECT_FALSE(second->invoke("wallet_public_key", {}));
+  auto loaded = second->invoke("wallet_load", {{"pin", "123456"}});
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(*loaded, Json(address));
+  EXPECT_EQ(*second->invoke("wallet_public_key", {}), Json(public_key));
+  // The phrase shown at creation recovers the same wallet.
+  EXPECT_EQ(*second->invoke("wallet_recover", {{"mnemonicPhrase", phrase}, {"pin", "000000"}}), Json(address));
+}
+
+TEST_F(WalletTest, RecoverKnownPhraseGivesTheIndependentlyDerivedWallet) {
+  EXPECT_EQ(ok("wallet_recover", {{"mnemonicPhrase", std::string("  ") + kAbandon + "\n"}, {"pin", "111111"}}),
+            kAbandonAddress);
+  EXPECT_EQ(ok("wallet_public_key"), kAbandonPublicKey);
+  EXPECT_TRUE(std::filesystem::exists(keystore()));  // recovery saves by itself
+  EXPECT_EQ(ok("wallet_load", {{"pin", "111111"}}), kAbandonAddress);
+}
+
+TEST_F(WalletTest, InvalidPhraseChangesNothing) {
+  ok("wallet_recover", {{"mnemonicPhrase", kAbandon}, {"pin", "1"}});
+  const std::string before = keystore_text();
+  for (const char* phrase : {"abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon",
+                             "zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo"}) {
+    EXPECT_EQ(fails("wallet_recover", {{"mnemonicPhrase", phrase}, {"pin", "2"}}), "INVALID_MNEMONIC");
+  }
+  EXPECT_EQ(keystore_text(), before);
+  EXPECT_EQ(ok("wallet_public_key"), kAbandonPublicKey);
+}
+
+TEST_F(WalletTest, SaveWithEmptySlotCreatesNothing) {
+  EXPECT_EQ(fails("wallet_save", {{"pin", "123456"}}), "NO_WALLET");
+  EXPECT_FALSE(std::filesystem::exists(home.root() / "veltrane"));
+  EXPECT_EQ(fails("wallet_load", {{"pin", "123456"}}), "NO_WALLET_FILE");
+}
+
+TEST_F(WalletTest, TwoSavesDifferButLoadToTheSameAddressAndAnEmptyPinWorks) {
+  const std::string address = Json::parse(ok("wallet_create"))[1];
+  ok("wallet_save", {{"pin", ""}});
+  const std::string first = keystore_text();
+  ok("wallet_save", {{"pin", ""}});
+  const std::string second = keystore_text();
+  const Json a = Json::parse(first), b = Json::parse(second);
+  EXPECT_NE(a["salt"], b["salt"]);
+  EXPECT_NE(a["nonce"], b["nonce"]);
+  EXPECT_NE(a["ciphertext"], b["ciphertext"]);
+  EXPECT_EQ(ok("wallet_load", {{"pin", ""}}), address);
+  ASSERT_TRUE(write_file_atomically(keystore(), first));
+  EXPECT_EQ(ok("wallet_load", {{"pin", ""}}), address);
+}
+
+TEST_F(WalletTest, WrongPinIsDecryptFailAndKeepsTheSlot) {
+  ok("wallet_recover", {{"mnemonicPhrase", kAbandon}, {"pin", "123456"}});
+  ok("wallet_create");  // another key in the slot now
+  const std::string slot_key = ok("wallet_public_key");
+  for (const char* pin : {"123457", "12345", "1234567", " 123456", ""})
+    EXPECT_EQ(fails("wallet_load", {{"pin", pin}}), "DECRYPT_FAIL") << pin;
+  EXPECT_EQ(ok("wallet_public_key"), slot_key);
+}
+
+TEST_F(WalletTest, DamagedKeystoresAnswerTheirErrorAndLeaveTheSlot) {
+  ok("wallet_recover", {{"mnemonicPhrase", kAbandon}, {"pin", "123456"}});
+  const Json good = Json::parse(keystore_text());
+  auto with = [&](const char* key, Json value) { Json j = good; j[key] = std::move(value); return j.dump(); };
+  const Bytes short_plain(31, 1);
+  Bytes long_plain(40, 0);
+  struct Case { std::string what; std::string text; std::string error; };
+  const Case cases[] = {
+      {"empty file", "", "PARSE_FAIL"},
+      {"empty object", "{}", "PARSE_FAIL"},
+      {"truncated", keystore_text().substr(0, 60), "PARSE_FAIL"},
+      {"element 256", with("salt", Json::parse("[256,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15]")), "PARSE_FAIL"},
+      {"negative element", with("nonce", Json::parse("[-1,1,2,3,4,5,6,7,8,9,10,11]")), "PARSE_FAIL"},
+      {"fraction element", with("nonce", Json::parse("[1.5,1,2,3,4,5,6,7,8,9,10,11]")), "PARSE_FAIL"},
+      {"string element", with("ciphertext", Json::parse(R"(["1"])")), "PARSE_FAIL"},
+      {"string instead of array", with("salt", "AAAA"), "PARSE_FAIL"},
+      {"missing ciphertext", [&] { Json j = good; j.erase("ciphertext"); return j.dump(); }(), "PARSE_FAIL"},
+      {"repeated key", R"({"salt":[1,2,3,4,5,6,7,8],"salt":)" + good["salt"].dump() + R"(,"nonce":)" +
+                           good["nonce"].dump() + R"(,"ciphertext":)" + good["ciphertext"].dump() + "}",
+       "PARSE_FAIL"},
+      {"array of two", Json::array({good["salt"], good["nonce"]}).dump(), "PARSE_FAIL"},
+      {"array of four", Json::array({good["salt"], good["nonce"], good["ciphertext"], Json::array()}).dump(), "PARSE_FAIL"},
+      {"a number", "42", "PARSE_FAIL"},
+      {"salt of 7 bytes", with("salt", Json::parse("[1,2,3,4,5,6,7]")), "KEY_DERIVATION_FAILED"},
+      {"nonce of 11 bytes", with("nonce", Json::parse("[1,2,3,4,5,6,7,8,9,10,11]")), "DECRYPT_FAIL"},
+      {"nonce of 16 bytes", keystore_to_json(seal_raw(Bytes(32, 5), "123456", 16)), "DECRYPT_FAIL"},
+      {"ciphertext shorter than a tag", with("ciphertext", Json::parse("[1,2,3]")), "DECRYPT_FAIL"},
+      {"flipped ciphertext bit", [&] { Json j = good; j["ciphertext"][0] = (j["ciphertext"][0].get<int>() ^ 1); return j.dump(); }(), "DECRYPT_FAIL"},
+      {"plaintext of 31 bytes", keystore_to_json(seal_raw(short_plain, "123456")), "DECRYPT_FAIL"},
+  };
+  const std::string slot_key = ok("wallet_public_key");
+  for (const auto& c : cases) {
+    ASSERT_TRUE(write_file_atomically(keystore(), c.text));
+    EXPECT_EQ(fails("wallet_load", {{"pin", "123456"}}), c.error) << c.what;
+    EXPECT_EQ(ok("wallet_public_key"), slot_key) << c.what;
+    EXPECT_EQ(ok("wallet_exists"), "true") << c.what;  // present, however damaged
+  }
+  // Bytes past the first 32 of the plaintext are ignored.
+  long_plain[0] = 1;
+  ASSERT_TRUE(write_file_atomically(keystore(), keystore_to_json(seal_raw(long_plain, "123456"))));
+  EXPECT_TRUE(call("wallet_load", {{"pin", "123456"}}));
+  // A folder in the keystore's place cannot be read.
+  std::filesystem::remove(keystore());
+  std::filesystem::create_directory(keystore());
+  EXPECT_EQ(fails("wallet_load", {{"pin", "123456"}}), "NO_WALLET_FILE");
+}
+
+TEST_F(WalletTest, HandReformattedAndArrayFormsLoad) {
+  ok("wallet_recover", {{"mnemonicPhrase", kAbandon}, {"pin", "4242"}});
+  const Json good = Json::parse(keystore_text());
+  const std::string forms[] = {
+      "{\n  \"ciphertext\" : " + good["ciphertext"].dump(2) + ",\n\t\"extra\": {\"salt\": 1, \"x\": [true]},\n  \"nonce\": " +
+          good["nonce"].dump() + ",  \"salt\":" + good["salt"].dump() + "\n}\n",
+      Json::array({good["salt"], good["nonce"], good["ciphertext"]}).dump(),
+      "  [ " + good["salt"].dump() + " ,\n" + good["nonce"].dump() + "," + good["ciphertext"].dump() + " ]  ",
+  };
+  for (const auto& text : forms) {
+    ASSERT_TRUE(write_file_atomically(keystore(), text));
+    EXPECT_EQ(ok("wallet_load", {{"pin", "4242"}}), kAbandonAddress) << text;
+  }
+}
+
+TEST_F(WalletTest, AFailedSaveLeavesThePreviousKeystoreIntact) {
+  ok("wallet_recover", {{"mnemonicPhrase", kAbandon}, {"pin", "123456"}});
+  const std::string before = keystore_text();
+  ok("wallet_create");  // another key in the slot now
+
+  // Let no file of this process grow past 8 bytes: the write of the new
+  // keystore fails part-way, as on a full disk.
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit tiny = old;
+  tiny.rlim_cur = 8;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+  const std::string error = fails("wallet_save", {{"pin", "999999"}});
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, old_handler);
+
+  EXPECT_EQ(error, "WRITE_FAIL");
+  EXPECT_EQ(keystore_text(), before);
+  EXPECT_EQ(ok("wallet_load", {{"pin", "123456"}}), kAbandonAddress);
+  for (const auto& entry : std::filesystem::directory_iterator(home.data_folder()))
+    EXPECT_EQ(entry.path().filename(), "wallet.json") << "left behind: " << entry.path();
+}
+
+TEST_F(WalletTest, UnresolvableAndUncreatableFolders) {
+  ok("wallet_create");
+  {
+    // The data home is a file: the folder cannot be created.
+    const auto file = home.root() / "not-a-folder";
+    std::ofstream(file) << "x";
+    ::setenv("XDG_DATA_HOME", file.c_str(), 1);
+    EXPECT_EQ(fails("wallet_save", {{"pin", "1"}}), "DIR_CREATE_FAIL");
+    EXPECT_EQ(fails("wallet_recover", {{"mnemonicPhrase", kAbandon}, {"pin", "1"}}), "DIR_CREATE_FAIL");
+    // The recovered key stays in the slot and signs, though nothing was stored.
+    EXPECT_EQ(ok("wallet_public_key"), kAbandonPublicKey);
+    EXPECT_EQ(ok("sign_transaction", {{"message", "x"}}).size(), 88u);
+  }
+  const std::string home_env = std::getenv("HOME") ? std::getenv("HOME") : "";
+  ::unsetenv("XDG_DATA_HOME");
+  ::unsetenv("HOME");
+  EXPECT_EQ(fails("wallet_save", {{"pin", "1"}}), "DIR_ERROR");
+  EXPECT_EQ(fails("wallet_load", {{"pin", "1"}}), "DIR_ERROR");
+  EXPECT_EQ(ok("wallet_exists"), "false");
+  if (!home_env.empty()) ::setenv("HOME", home_env.c_str(), 1);
+}
+
+TEST_F(WalletTest, SigningIsDeterministicAndVerifies) {
+  EXPECT_EQ(fails("sign_transaction", {{"message", "hello"}}), "WALLET_NOT_INITIALIZED");
+  ok("wallet_recover", {{"mnemonicPhrase", kAbandon}, {"pin", "1"}});
+  Ed25519PublicKey pk{};
+  const auto raw_pk = *base64_decode(kAbandonPublicKey);
+  std::copy(raw_pk.begin(), raw_pk.end(), pk.begin());
+  for (const std::string& message : {std::string(), std::string("{\"from\":\"0xabc\",\"amount\":1.5}"),
+                                    std::string("Grüße, ünïcødé ✓ 日本"), std::string("a\0b", 3)}) {
+    const std::string sig = ok("sign_transaction", {{"message", message}});
+    ASSERT_EQ(sig.size(), 88u);
+    EXPECT_EQ(ok("sign_transaction", {{"message", message}}), sig);
+    EXPECT_TRUE(ed25519_verify(pk, as_bytes(message), *base64_decode(sig)));
+  }
+}
+
+TEST_F(WalletTest, ArgumentsAreReadInTheirOrder) {
+  EXPECT_EQ(fails("wallet_recover"),
+            "invalid args `mnemonicPhrase` for command `wallet_recover`: command wallet_recover missing required key mnemonicPhrase");
+  EXPECT_EQ(fails("wallet_recover", {{"mnemonicPhrase", kAbandon}}),
+            "invalid args `pin` for command `wallet_recover`: command wallet_recover missing required key pin");
+  EXPECT_EQ(fails("wallet_recover", {{"mnemonicPhrase", 12}, {"pin", 1}}),
+            "invalid args `mnemonicPhrase` for command `wallet_recover`: invalid type: integer `12`, expected a string");
+  EXPECT_EQ(fails("wallet_save", {{"pin", 123456}}),
+            "invalid args `pin` for command `wallet_save`: invalid type: integer `123456`, expected a string");
+  EXPECT_EQ(fails("wallet_load"), "invalid args `pin` for command `wallet_load`: command wallet_load missing required key pin");
+  EXPECT_EQ(fails("sign_transaction"),
+            "invalid args `message` for command `sign_transaction`: command sign_transaction missing required key message");
+  EXPECT_FALSE(std::filesystem::exists(home.root() / "veltrane"));  // no body ran
+}
