@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "app/application.h"
+#include "shell/headless_services.h"
 
 using namespace veltrane;
 
@@ -30,7 +31,9 @@ int main(int argc, char** argv) {
   setenv("XDG_DATA_HOME", dir, 1);
 
   NullEventSink events;
-  auto app = std::move(Application::create(ShellServices{events}).value());
+  RecordingOpener opener;
+  PresetFolderPicker picker;
+  auto app = std::move(Application::create(ShellServices{events, opener, picker}).value());
   if (!app->invoke("wallet_create", {})) return 1;
 
   auto raw_call = [] {

@@ -7,6 +7,7 @@
 
 #include "core/fatal.h"
 #include "node/node_commands.h"
+#include "storage/storage_commands.h"
 #include "wallet/wallet_commands.h"
 
 namespace veltrane {
@@ -23,6 +24,7 @@ Application::Application(ShellServices shell, std::unique_ptr<AppState> state, A
   node_ = std::make_unique<NodeRuntime>(*state_, shell_.events, std::move(options.node));
   add_node_commands(router_, *node_, *state_);
   add_wallet_commands(router_, *state_);
+  add_storage_commands(router_, shell_.opener, shell_.folder_picker);
 }
 
 Result<Json> Application::invoke(std::string_view name, const Json& args) {

@@ -14,6 +14,8 @@
 #include "core/events.h"
 #include "core/router.h"
 #include "node/node_runtime.h"
+#include "services/folder_picker.h"
+#include "services/system_opener.h"
 #include "services/app_component.h"
 
 namespace veltrane {
@@ -21,6 +23,8 @@ namespace veltrane {
 // What the shell backend lends the core.
 struct ShellServices {
   EventSink& events;
+  SystemOpener& opener;
+  FolderPicker& folder_picker;
 };
 
 struct ApplicationOptions {

@@ -10,6 +10,7 @@
 
 #include "config/builtin_texts.h"
 #include "core/fatal.h"
+#include "core/text.h"
 #include "crypto/digest.h"
 #include "wallet/wallet_errors.h"
 
@@ -55,12 +56,6 @@ std::optional<std::string> nfkd(std::string_view text) {
   return result;
 }
 
-// Unicode White_Space.
-bool is_whitespace(utf8proc_int32_t c) {
-  return (c >= 0x09 && c <= 0x0d) || c == 0x20 || c == 0x85 || c == 0xa0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200a) || c == 0x2028 || c == 0x2029 || c == 0x202f || c == 0x205f || c == 0x3000;
-}
-
 std::vector<std::string> split_whitespace(const std::string& text) {
   std::vector<std::string> words;
   std::string current;
@@ -70,7 +65,7 @@ std::vector<std::string> split_whitespace(const std::string& text) {
     utf8proc_int32_t c = 0;
     const auto len = utf8proc_iterate(p, left, &c);
     if (len <= 0) break;  // cannot happen after a successful NFKD
-    if (is_whitespace(c)) {
+    if (is_unicode_whitespace(static_cast<std::uint32_t>(c))) {
       if (!current.empty()) words.push_back(std::move(current));
       current.clear();
     } else {

@@ -6,6 +6,9 @@
 
 #include "app/application.h"
 #include "core/command_args.h"
+#include "headless_shell.h"
+
+using veltrane::testing::HeadlessShell;
 
 using namespace veltrane;
 
@@ -85,8 +88,8 @@ TEST(CommandArgs, ValuesReadBack) {
 
 class DispatcherTest : public ::testing::Test {
  protected:
-  NullEventSink events;
-  std::unique_ptr<Application> app = std::move(Application::create(ShellServices{events}).value());
+  HeadlessShell shell;
+  std::unique_ptr<Application> app = shell.make_app();
 };
 
 TEST_F(DispatcherTest, UnknownAndCaseDifferentNamesAreNotFound) {
@@ -133,15 +136,15 @@ TEST_F(DispatcherTest, NodeCommandsIgnoreTheirArgumentsAndAnswerNull) {
 }
 
 TEST(Application, EachStartHasItsOwnNodeKey) {
-  NullEventSink events;
-  auto a = Application::create(ShellServices{events});
-  auto b = Application::create(ShellServices{events});
-  EXPECT_NE(*(*a)->invoke("get_node_public_key", {}), *(*b)->invoke("get_node_public_key", {}));
+  HeadlessShell shell;
+  auto a = shell.make_app();
+  auto b = shell.make_app();
+  EXPECT_NE(*a->invoke("get_node_public_key", {}), *b->invoke("get_node_public_key", {}));
 }
 
 TEST(Application, SubmittedCommandsRunInArrivalOrder) {
-  NullEventSink events;
-  auto app = std::move(Application::create(ShellServices{events}).value());
+  HeadlessShell shell;
+  auto app = shell.make_app();
   std::mutex m;
   std::vector<std::string> order;
   std::promise<void> all_done;

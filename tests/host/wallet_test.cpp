@@ -10,6 +10,7 @@
 #include "app/application.h"
 #include "crypto/base64.h"
 #include "platform/files.h"
+#include "headless_shell.h"
 #include "temp_dir.h"
 #include "wallet/keystore.h"
 
@@ -25,8 +26,8 @@ constexpr const char* kAbandonPublicKey = "xXheGGW3CJOK/4Fh1XMAZJZmOxqhCDTjltxWa
 
 struct WalletTest : ::testing::Test {
   DataHome home;
-  NullEventSink events;
-  std::unique_ptr<Application> app = std::move(Application::create(ShellServices{events}).value());
+  veltrane::testing::HeadlessShell shell;
+  std::unique_ptr<Application> app = shell.make_app();
 
   Result<Json> call(const std::string& name, const Json& args = Json::object()) { return app->invoke(name, args); }
   std::string ok(const std::string& name, const Json& args = Json::object()) {
@@ -82,7 +83,7 @@ TEST_F(WalletTest, CreateSaveLoadRoundTrip) {
       << keystore_text();
 
   // A fresh process: nothing in the slot until the load.
-  auto second = std::move(Application::create(ShellServices{events}).value());
+  auto second = shell.make_app();
   EXPECT_FALSE(second->invoke("wallet_public_key", {}));
   auto loaded = second->invoke("wallet_load", {{"pin", "123456"}});
   ASSERT_TRUE(loaded);

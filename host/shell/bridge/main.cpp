@@ -9,6 +9,8 @@
 #include "config/assets.h"
 #include "crypto/bytes.h"
 #include "crypto/random.h"
+#include "platform/xdg_opener.h"
+#include "shell/headless_services.h"
 #include "shell/bridge/bridge_options.h"
 #include "shell/bridge/bridge_server.h"
 
@@ -57,7 +59,16 @@ int main(int argc, char** argv) {
   }
 
   EventHub events;
-  auto app = Application::create(ShellServices{events}, ApplicationOptions{options->node});
+  // With --no-external nothing is launched; each request is logged instead.
+  RecordingOpener recorder([](const RecordingOpener::Opened& o) {
+    std::cerr << Json{{"opened", o.kind}, {"target", o.target}}.dump(-1, ' ', false, Json::error_handler_t::replace)
+              << std::endl;
+  });
+  XdgOpener system_opener;
+  SystemOpener& opener = options->no_external ? static_cast<SystemOpener&>(recorder) : system_opener;
+  // There is no window to show a dialog: the picker answers what the command line says.
+  PresetFolderPicker picker(options->pick_folder_cancel ? std::nullopt : options->pick_folder);
+  auto app = Application::create(ShellServices{events, opener, picker}, ApplicationOptions{options->node});
   if (!app) {
     std::cerr << "veltrane-node-bridge: " << app.error() << "\n";
     return 1;

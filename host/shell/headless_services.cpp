@@ -1,0 +1,30 @@
+#include "shell/headless_services.h"
+
+namespace veltrane {
+
+Status RecordingOpener::record(const char* kind, const std::string& target) {
+  Opened o{kind, target};
+  {
+    std::lock_guard lock(mutex_);
+    opened_.push_back(o);
+  }
+  if (on_open_) on_open_(o);
+  return done();
+}
+
+std::vector<RecordingOpener::Opened> RecordingOpener::opened() const {
+  std::lock_guard lock(mutex_);
+  return opened_;
+}
+
+std::optional<std::string> PresetFolderPicker::pick_folder() {
+  std::lock_guard lock(mutex_);
+  return answer_;
+}
+
+void PresetFolderPicker::set_answer(std::optional<std::string> answer) {
+  std::lock_guard lock(mutex_);
+  answer_ = std::move(answer);
+}
+
+}  // namespace veltrane

@@ -1,0 +1,48 @@
+#pragma once
+// The shell services of a host without a window: an opener that records what
+// it was asked to open instead of launching anything (--no-external), and a
+// folder picker that answers a preset folder or a cancel.
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "services/folder_picker.h"
+#include "services/system_opener.h"
+
+namespace veltrane {
+
+class RecordingOpener final : public SystemOpener {
+ public:
+  struct Opened {
+    std::string kind;  // "folder", "url", "reveal"
+    std::string target;
+  };
+  // on_open, if given, also hears of each request (the bridge logs them).
+  explicit RecordingOpener(std::function<void(const Opened&)> on_open = {}) : on_open_(std::move(on_open)) {}
+
+  Status open_folder(const std::string& path) override { return record("folder", path); }
+  Status open_url(const std::string& url) override { return record("url", url); }
+  Status reveal_item(const std::string& path) override { return record("reveal", path); }
+  std::vector<Opened> opened() const;
+
+ private:
+  Status record(const char* kind, const std::string& target);
+  std::function<void(const Opened&)> on_open_;
+  mutable std::mutex mutex_;
+  std::vector<Opened> opened_;
+};
+
+class PresetFolderPicker final : public FolderPicker {
+ public:
+  explicit PresetFolderPicker(std::optional<std::string> answer = std::nullopt) : answer_(std::move(answer)) {}
+  std::optional<std::string> pick_folder() override;
+  void set_answer(std::optional<std::string> answer);
+
+ private:
+  std::mutex mutex_;
+  std::optional<std::string> answer_;
+};
+
+}  // namespace veltrane

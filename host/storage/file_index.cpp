@@ -1,0 +1,114 @@
+#include "storage/file_index.h"
+
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <memory>
+#include <thread>
+
+#include "core/text.h"
+#include "crypto/bytes.h"
+#include "storage/folder_walk.h"
+#include "storage/storage_errors.h"
+
+namespace veltrane {
+namespace {
+
+constexpr std::size_t kReadBuffer = 1 << 20;
+
+struct Found {
+  std::string full_path;
+  IndexedFile entry;
+};
+
+std::string index_path_text(std::string_view folder, std::string_view name) {
+  std::string raw(folder);
+  if (!raw.empty()) raw += '/';
+  raw += name;
+  std::string text = utf8_lossy(raw);
+  std::replace(text.begin(), text.end(), '\\', '/');
+  return text;
+}
+
+}  // namespace
+
+std::uint64_t chunk_count_for(std::uint64_t size) { return size == 0 ? 1 : (size - 1) / kChunkSize + 1; }
+
+Result<std::string> sha256_of_file(const std::string& path) {
+  // O_NONBLOCK: a named pipe must not hang the index; it is refused below.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return error(storage_errors::kReadFileFail);
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return error(storage_errors::kReadFileFail);
+  }
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+  EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr);
+  std::unique_ptr<unsigned char[]> buffer(new unsigned char[kReadBuffer]);
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer.get(), kReadBuffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      return error(storage_errors::kReadFileFail);
+    }
+    if (n == 0) break;
+    EVP_DigestUpdate(ctx.get(), buffer.get(), static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  unsigned char digest[32];
+  unsigned int len = 0;
+  EVP_DigestFinal_ex(ctx.get(), digest, &len);
+  return hex_lower(ByteView(digest, len));
+}
+
+Result<std::vector<IndexedFile>> index_folder(const std::filesystem::path& root, unsigned threads) {
+  const std::string root_text = root.string();
+  std::vector<Found> found;
+  const Status walked = walk_folder(root_text, [&](std::string_view folder, std::string_view name, const struct stat& st) {
+    if (name == "allocation.json") return true;
+    Found f;
+    f.full_path = root_text + "/" + std::string(folder) + (folder.empty() ? "" : "/") + std::string(name);
+    f.entry.relative_path = index_path_text(folder, name);
+    f.entry.size_bytes = static_cast<std::uint64_t>(st.st_size);
+    f.entry.chunk_count = chunk_count_for(f.entry.size_bytes);
+    f.entry.modified_at = std::max<std::int64_t>(0, st.st_mtim.tv_sec);
+    found.push_back(std::move(f));
+    return true;
+  });
+
+  // Hash on every core; each file's digest lands in its own slot, so the
+  // answer keeps the walk's order.
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> failed{false};
+  auto work = [&] {
+    for (std::size_t i; !failed.load() && (i = next.fetch_add(1)) < found.size();) {
+      auto digest = sha256_of_file(found[i].full_path);
+      if (!digest) failed = true;
+      else found[i].entry.sha256 = std::move(*digest);
+    }
+  };
+  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+  threads = static_cast<unsigned>(std::min<std::size_t>(threads, std::max<std::size_t>(found.size(), 1)));
+  std::vector<std::thread> pool;
+  for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
+  work();
+  for (auto& t : pool) t.join();
+
+  // Every file met before a walk failure would have been read before it, so a
+  // read failure is the one to report.
+  if (failed) return error(storage_errors::kReadFileFail);
+  if (!walked) return Error{walked.error()};
+  std::vector<IndexedFile> out;
+  out.reserve(found.size());
+  for (auto& f : found) out.push_back(std::move(f.entry));
+  return out;
+}
+
+}  // namespace veltrane

@@ -1,0 +1,117 @@
+#include "storage/storage.h"
+
+#include <chrono>
+#include <system_error>
+
+#include "core/text.h"
+#include "core/time_text.h"
+#include "platform/files.h"
+#include "platform/known_folders.h"
+#include "storage/folder_usage.h"
+#include "storage/storage_errors.h"
+
+namespace veltrane {
+namespace {
+
+constexpr const char* kRecordFile = "allocation.json";
+constexpr const char* kDefaultFolder = "storage";
+
+bool path_given(const std::optional<std::string>& path) { return path && !is_blank(*path); }
+
+bool present(const std::filesystem::path& p) {
+  std::error_code ec;
+  return std::filesystem::exists(p, ec);
+}
+
+Status create_folder(const std::filesystem::path& folder) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) return error(storage_errors::kDirCreateFail);
+  return done();
+}
+
+Result<StorageStatus> status_of(const std::filesystem::path& folder, std::uint64_t capacity_gb) {
+  auto usage = folder_usage(folder);
+  if (!usage) return std::move(usage).take_error();
+  return StorageStatus{utf8_lossy(folder.string()), capacity_gb, usage->bytes_used, usage->file_count};
+}
+
+}  // namespace
+
+Result<std::filesystem::path> resolve_storage_folder() {
+  auto data = per_user_data_folder();
+  if (!data) return error(storage_errors::kDirError);
+  const auto fallback = *data / kDefaultFolder;
+  const auto record_path = *data / kRecordFile;
+  if (!present(record_path)) return fallback;
+  auto text = read_whole_file(record_path);
+  if (!text) return fallback;
+  auto meta = storage_meta_from_json(*text);
+  if (!meta || !path_given(meta->storage_path)) return fallback;
+  return std::filesystem::path(*meta->storage_path);
+}
+
+Result<StorageMeta> read_allocation_record() {
+  auto data = per_user_data_folder();
+  if (!data) return error(storage_errors::kDirError);
+  const auto record_path = *data / kRecordFile;
+  if (!present(record_path)) return StorageMeta{0, rfc3339_utc(std::chrono::system_clock::now()), std::nullopt};
+  auto text = read_whole_file(record_path);
+  if (!text) return error(storage_errors::kMetaReadFail);
+  return storage_meta_from_json(*text);
+}
+
+Result<StorageStatus> storage_allocate(std::uint64_t capacity_gb, const std::optional<std::string>& path) {
+  if (capacity_gb == 0) return error(storage_errors::kInvalidStorageSize);
+  std::filesystem::path target;
+  if (path_given(path)) {
+    target = *path;
+  } else {
+    auto resolved = resolve_storage_folder();
+    if (!resolved) return std::move(resolved).take_error();
+    target = *resolved;
+  }
+  if (auto made = create_folder(target); !made) return std::move(made).take_error();
+  const std::string allocated_at = rfc3339_utc(std::chrono::system_clock::now());
+  auto data = per_user_data_folder();
+  if (!data) return error(storage_errors::kDirError);
+  const StorageMeta meta{capacity_gb, allocated_at, path_given(path) ? path : std::nullopt};
+  auto text = storage_meta_to_json(meta);
+  if (!text) return std::move(text).take_error();
+  // The data folder may not exist yet (no wallet saved): make it, so that the
+  // allocation can be recorded.
+  std::error_code ec;
+  std::filesystem::create_directories(*data, ec);
+  if (ec || !write_file_atomically(*data / kRecordFile, *text)) return error(storage_errors::kMetaWriteFail);
+  return status_of(target, capacity_gb);
+}
+
+Result<StorageStatus> storage_status() {
+  auto folder = resolve_storage_folder();
+  if (!folder) return std::move(folder).take_error();
+  if (auto made = create_folder(*folder); !made) return std::move(made).take_error();
+  auto meta = read_allocation_record();
+  if (!meta) return std::move(meta).take_error();
+  return status_of(*folder, meta->capacity_gb);
+}
+
+Result<std::vector<IndexedFile>> storage_index_files() {
+  auto folder = resolve_storage_folder();
+  if (!folder) return std::move(folder).take_error();
+  if (auto made = create_folder(*folder); !made) return std::move(made).take_error();
+  return index_folder(*folder);
+}
+
+Status open_storage_folder(SystemOpener& opener, const std::string& path) {
+  if (is_blank(path)) return error(storage_errors::kStoragePathRequired);
+  if (!opener.open_folder(path)) return error(storage_errors::kOpenStorageFolderFail);
+  return done();
+}
+
+Result<std::string> pick_storage_folder(FolderPicker& picker) {
+  auto chosen = picker.pick_folder();
+  if (!chosen) return error(storage_errors::kDialogCancelled);
+  return *chosen;
+}
+
+}  // namespace veltrane

@@ -1,0 +1,36 @@
+#pragma once
+// The storage command bodies: allocation, status, index, opening and picking
+// the storage folder.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/result.h"
+#include "services/folder_picker.h"
+#include "services/system_opener.h"
+#include "storage/file_index.h"
+#include "storage/storage_meta.h"
+
+namespace veltrane {
+
+struct StorageStatus {
+  std::string path;  // display form
+  std::uint64_t capacity_gb = 0;
+  std::uint64_t bytes_used = 0;
+  std::uint64_t file_count = 0;
+};
+
+// The folder in use: the recorded one, or "storage" in the data folder.
+Result<std::filesystem::path> resolve_storage_folder();
+// The record, or capacity 0 and the current time when there is none.
+Result<StorageMeta> read_allocation_record();
+
+Result<StorageStatus> storage_allocate(std::uint64_t capacity_gb, const std::optional<std::string>& path);
+Result<StorageStatus> storage_status();
+Result<std::vector<IndexedFile>> storage_index_files();
+Status open_storage_folder(SystemOpener& opener, const std::string& path);
+Result<std::string> pick_storage_folder(FolderPicker& picker);
+
+}  // namespace veltrane

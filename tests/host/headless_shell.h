@@ -1,0 +1,18 @@
+#pragma once
+// The headless shell services, for tests that build the whole host.
+#include <memory>
+
+#include "app/application.h"
+#include "shell/headless_services.h"
+
+namespace veltrane::testing {
+
+struct HeadlessShell {
+  NullEventSink events;
+  RecordingOpener opener;
+  PresetFolderPicker picker;
+  ShellServices services() { return ShellServices{events, opener, picker}; }
+  std::unique_ptr<Application> make_app() { return std::move(Application::create(services()).value()); }
+};
+
+}  // namespace veltrane::testing

@@ -1,0 +1,278 @@
+// The storage commands through the command table: allocation record, status,
+// the file index and its edge cases, opening and picking the folder.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <regex>
+
+#include "headless_shell.h"
+#include "platform/files.h"
+#include "platform/xdg_opener.h"
+#include "storage/file_index.h"
+#include "storage/storage_meta.h"
+#include "temp_dir.h"
+
+using namespace veltrane;
+using veltrane::testing::DataHome;
+using veltrane::testing::HeadlessShell;
+using veltrane::testing::TempDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct StorageTest : ::testing::Test {
+  DataHome home;
+  HeadlessShell shell;
+  std::unique_ptr<Application> app = shell.make_app();
+
+  Json ok(const std::string& name, const Json& args = Json::object()) {
+    auto r = app->invoke(name, args);
+    EXPECT_TRUE(r) << name << ": " << (r ? "" : r.error());
+    return r ? *r : Json();
+  }
+  std::string fails(const std::string& name, const Json& args = Json::object()) {
+    auto r = app->invoke(name, args);
+    EXPECT_FALSE(r) << name << " answered " << (r ? r->dump() : "");
+    return r ? "" : r.error();
+  }
+  fs::path record() const { return home.data_folder() / "allocation.json"; }
+  fs::path default_folder() const { return home.data_folder() / "storage"; }
+};
+
+std::string sha256sum(const fs::path& file) {
+  const std::string cmd = "sha256sum '" + file.string() + "'";
+  FILE* p = popen(cmd.c_str(), "r");
+  char buf[65] = {};
+  const size_t n = fread(buf, 1, 64, p);
+  pclose(p);
+  return std::string(buf, n);
+}
+
+Json status(const fs::path& path, std::uint64_t capacity, std::uint64_t bytes, std::uint64_t files) {
+  return Json{{"path", path.string()}, {"capacity_gb", capacity}, {"bytes_used", bytes}, {"file_count", files}};
+}
+
+}  // namespace
+
+TEST_F(StorageTest, BeforeAnyAllocationTheDefaultFolderIsCreatedAndEmpty) {
+  EXPECT_EQ(ok("storage_status"), status(default_folder(), 0, 0, 0));
+  EXPECT_TRUE(fs::is_directory(default_folder()));
+  EXPECT_EQ(ok("storage_index_files"), Json::array());
+  EXPECT_FALSE(fs::exists(record()));
+  EXPECT_EQ(ok("storage_status").dump(), R"({"path":")" + default_folder().string() +
+                                              R"(","capacity_gb":0,"bytes_used":0,"file_count":0})");
+}
+
+TEST_F(StorageTest, AllocateRecordsTheCapacityAndTheFolderAsGiven) {
+  const fs::path target = home.root() / "my files" / "nested ü" / "store";
+  EXPECT_EQ(ok("storage_allocate", {{"capacityGb", 25}, {"path", target.string()}}), status(target, 25, 0, 0));
+  EXPECT_TRUE(fs::is_directory(target));
+  const std::string text = *read_whole_file(record());
+  EXPECT_TRUE(std::regex_match(
+      text, std::regex("\\{\n  \"capacity_gb\": 25,\n  \"allocated_at\": \"\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d"
+                       "(\\.\\d{3}|\\.\\d{6}|\\.\\d{9})?\\+00:00\",\n  \"storage_path\": \"[^\"]+\"\n\\}")))
+      << text;
+  EXPECT_EQ(Json::parse(text)["storage_path"], target.string());
+  // Later status calls use the recorded folder.
+  std::ofstream(target / "a.bin") << "12345";
+  EXPECT_EQ(ok("storage_status"), status(target, 25, 5, 1));
+
+  // A blank, null or missing path records null and uses the default folder.
+  for (const Json& args : {Json{{"capacityGb", 3}, {"path", "   \t"}}, Json{{"capacityGb", 3}, {"path", nullptr}},
+                           Json{{"capacityGb", 3}}}) {
+    ok("storage_allocate", {{"capacityGb", 5}, {"path", target.string()}});
+    // The recorded custom folder is the target when no path is given...
+    EXPECT_EQ(ok("storage_allocate", args)["path"], target.string()) << args.dump();
+    // ...but the record now holds null, so the next resolution is the default folder.
+    EXPECT_TRUE(Json::parse(*read_whole_file(record()))["storage_path"].is_null());
+    EXPECT_EQ(ok("storage_status"), status(default_folder(), 3, 0, 0));
+  }
+}
+
+TEST_F(StorageTest, ZeroAndMalformedCapacitiesWriteNothing) {
+  EXPECT_EQ(fails("storage_allocate", {{"capacityGb", 0}, {"path", (home.root() / "x").string()}}), "INVALID_STORAGE_SIZE");
+  for (const Json& capacity : {Json(25.5), Json(-1), Json("10"), Json(nullptr)})
+    EXPECT_NE(fails("storage_allocate", {{"capacityGb", capacity}}).find("invalid args `capacityGb` for command `storage_allocate`"),
+              std::string::npos);
+  EXPECT_EQ(fails("storage_allocate", {{"capacityGb", 5}, {"path", 7}}),
+            "invalid args `path` for command `storage_allocate`: invalid type: integer `7`, expected a string");
+  EXPECT_FALSE(fs::exists(record()));
+  EXPECT_FALSE(fs::exists(home.root() / "x"));
+  EXPECT_EQ(ok("storage_allocate", {{"capacityGb", 18446744073709551615ull}})["capacity_gb"], 18446744073709551615ull);
+}
+
+TEST_F(StorageTest, ADamagedRecordFallsBackToTheDefaultFolder) {
+  const fs::path custom = home.root() / "custom";
+  ok("storage_allocate", {{"capacityGb", 9}, {"path", custom.string()}});
+  std::ofstream(custom / "f") << "x";
+  ASSERT_TRUE(write_file_atomically(record(), "{\"capacity_gb\": 9, "));
+  EXPECT_EQ(fails("storage_status"), "STORAGE_META_PARSE_FAIL");
+  EXPECT_TRUE(fs::is_directory(default_folder()));  // resolution fell back and created it
+  EXPECT_EQ(ok("storage_index_files"), Json::array());
+  // Allocating again with no path targets the default folder and mends the record.
+  EXPECT_EQ(ok("storage_allocate", {{"capacityGb", 2}}), status(default_folder(), 2, 0, 0));
+}
+
+TEST(StorageMeta, ReadFormsAndRefusals) {
+  struct Case { const char* text; bool ok; std::uint64_t capacity; const char* path; };
+  const Case cases[] = {
+      {R"({"capacity_gb":5,"allocated_at":"2026-01-01T00:00:00+00:00","storage_path":"/a"})", true, 5, "/a"},
+      {"{ \"storage_path\" : null,\n \"extra\": [1], \"allocated_at\": \"t\", \"capacity_gb\": 7 }", true, 7, nullptr},
+      {R"({"capacity_gb":7,"allocated_at":"t"})", true, 7, nullptr},
+      {R"([8,"t","C:\\data"])", true, 8, "C:\\data"},
+      {R"([8,"t",null])", true, 8, nullptr},
+      {R"({"capacity_gb":1,"capacity_gb":2,"allocated_at":"t"})", false, 0, nullptr},
+      {R"({"allocated_at":"t"})", false, 0, nullptr},
+      {R"({"capacity_gb":-1,"allocated_at":"t"})", false, 0, nullptr},
+      {R"({"capacity_gb":1.5,"allocated_at":"t"})", false, 0, nullptr},
+      {R"({"capacity_gb":1,"allocated_at":5})", false, 0, nullptr},
+      {R"({"capacity_gb":1,"allocated_at":"t","storage_path":3})", false, 0, nullptr},
+      {R"([8,"t"])", false, 0, nullptr},
+      {"", false, 0, nullptr},
+  };
+  for (const auto& c : cases) {
+    auto m = storage_meta_from_json(c.text);
+    ASSERT_EQ(m.ok(), c.ok) << c.text;
+    if (!c.ok) {
+      EXPECT_EQ(m.error(), "STORAGE_META_PARSE_FAIL");
+      continue;
+    }
+    EXPECT_EQ(m->capacity_gb, c.capacity);
+    EXPECT_EQ(m->storage_path.has_value(), c.path != nullptr) << c.text;
+    if (c.path) {
+      EXPECT_EQ(*m->storage_path, c.path);
+    }
+  }
+  // Backslashes are escaped in the written form, and it reads back.
+  const StorageMeta meta{3, "2026-05-01T09:30:12.345678900+00:00", "C:\\Users\\p \"q\""};
+  const std::string text = *storage_meta_to_json(meta);
+  EXPECT_EQ(text, "{\n  \"capacity_gb\": 3,\n  \"allocated_at\": \"2026-05-01T09:30:12.345678900+00:00\",\n"
+                  "  \"storage_path\": \"C:\\\\Users\\\\p \\\"q\\\"\"\n}");
+  EXPECT_EQ(*storage_meta_from_json(text)->storage_path, *meta.storage_path);
+}
+
+TEST_F(StorageTest, IndexEdgeCases) {
+  const fs::path root = default_folder();
+  fs::create_directories(root / "docs" / "deep");
+  auto write = [&](const fs::path& rel, std::size_t size, char fill = 'v') {
+    std::ofstream(root / rel, std::ios::binary) << std::string(size, fill);
+  };
+  write("empty.txt", 0);
+  write("one-chunk.bin", 1048576);
+  write("two-chunks.bin", 1048577, 'w');
+  write("docs/report.pdf", 1000);
+  write("docs/deep/allocation.json", 10);  // skipped by the index, counted by the status
+  write("docs/deep/Allocation.json", 11);  // a different name: indexed
+  write("with space ü.txt", 3);
+  write("back\\slash.txt", 4);
+  write(fs::path(std::string("bad\xff name.txt")), 5);
+  write("old.txt", 6);
+  const timespec old_times[2] = {{-100, 0}, {-100, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (root / "old.txt").c_str(), old_times, 0), 0);
+  const timespec new_times[2] = {{1767225600, 999999999}, {1767225600, 999999999}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (root / "docs/report.pdf").c_str(), new_times, 0), 0);
+  fs::create_symlink("docs/report.pdf", root / "link-to-file");
+
+  const Json index = ok("storage_index_files");
+  ASSERT_EQ(index.size(), 10u) << index.dump(1);
+  std::map<std::string, Json> by_path;
+  for (const auto& e : index) {
+    EXPECT_EQ(std::vector<std::string>({"relative_path", "size_bytes", "sha256", "chunk_count", "modified_at"}),
+              [&] { std::vector<std::string> k; for (auto& [key, v] : e.items()) k.push_back(key); return k; }());
+    by_path[e["relative_path"]] = e;
+  }
+  struct Expect { std::string path; std::uint64_t size; std::uint64_t chunks; };
+  const Expect expected[] = {
+      {"empty.txt", 0, 1}, {"one-chunk.bin", 1048576, 1}, {"two-chunks.bin", 1048577, 2},
+      {"docs/report.pdf", 1000, 1}, {"docs/deep/Allocation.json", 11, 1}, {"with space ü.txt", 3, 1},
+      {"back/slash.txt", 4, 1}, {"bad\xef\xbf\xbd name.txt", 5, 1}, {"old.txt", 6, 1},
+      {"link-to-file", std::string("docs/report.pdf").size(), 1},
+  };
+  for (const auto& x : expected) {
+    ASSERT_TRUE(by_path.count(x.path)) << x.path;
+    EXPECT_EQ(by_path[x.path]["size_bytes"], x.size) << x.path;
+    EXPECT_EQ(by_path[x.path]["chunk_count"], x.chunks) << x.path;
+  }
+  EXPECT_EQ(by_path["empty.txt"]["sha256"], "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  for (const char* rel : {"one-chunk.bin", "two-chunks.bin", "docs/report.pdf", "with space ü.txt", "old.txt"})
+    EXPECT_EQ(by_path[rel]["sha256"], sha256sum(root / rel)) << rel;
+  EXPECT_EQ(by_path["link-to-file"]["sha256"], sha256sum(root / "docs/report.pdf"));  // the link's target is read
+  EXPECT_EQ(by_path["old.txt"]["modified_at"], 0);
+  EXPECT_EQ(by_path["docs/report.pdf"]["modified_at"], 1767225600);
+
+  // Depth first: the sub-folder's files stand together where it was met.
+  std::vector<std::string> order;
+  for (const auto& e : index) order.push_back(e["relative_path"]);
+  const auto first_docs = std::find_if(order.begin(), order.end(), [](auto& p) { return p.rfind("docs/", 0) == 0; });
+  EXPECT_EQ(std::count_if(order.begin(), order.end(), [](auto& p) { return p.rfind("docs/", 0) == 0; }), 2);
+  EXPECT_TRUE(std::all_of(first_docs, first_docs + 2, [](auto& p) { return p.rfind("docs/", 0) == 0; }));
+
+  // The status counts everything, allocation.json and the link included.
+  const std::uint64_t bytes = 0 + 1048576 + 1048577 + 1000 + 10 + 11 + 3 + 4 + 5 + 6 + 15;
+  EXPECT_EQ(ok("storage_status"), status(root, 0, bytes, 11));
+
+  // The same folder indexed on one thread gives the same answer, in the same order.
+  auto serial = index_folder(root, 1);
+  ASSERT_TRUE(serial);
+  EXPECT_EQ(serial->size(), index.size());
+  for (std::size_t i = 0; i < serial->size(); ++i) EXPECT_EQ((*serial)[i].sha256, index[i]["sha256"]);
+}
+
+TEST_F(StorageTest, UnreadableEntriesFailTheWholeIndex) {
+  const fs::path root = default_folder();
+  fs::create_directories(root / "sub");
+  std::ofstream(root / "fine.txt") << "fine";
+  struct Case { const char* what; std::function<void()> make; };
+  const Case cases[] = {
+      {"link to a folder", [&] { fs::create_directory_symlink(root / "sub", root / "folder-link"); }},
+      {"dangling link", [&] { fs::create_symlink(root / "nowhere", root / "dangling"); }},
+      {"named pipe", [&] { ASSERT_EQ(mkfifo((root / "pipe").c_str(), 0600), 0); }},
+  };
+  for (const auto& c : cases) {
+    c.make();
+    EXPECT_EQ(fails("storage_index_files"), "READ_FILE_FAIL") << c.what;
+    // The status only lists: it still answers, counting the entry as a file.
+    EXPECT_EQ(ok("storage_status")["file_count"], 2) << c.what;
+    for (const auto& e : fs::directory_iterator(root))
+      if (e.path().filename() != "fine.txt" && e.path().filename() != "sub") fs::remove(e.path());
+  }
+  EXPECT_EQ(ok("storage_index_files").size(), 1u);
+}
+
+TEST_F(StorageTest, AllocationCreatesTheDataFolderWhenNoWalletWasSaved) {
+  EXPECT_FALSE(fs::exists(home.data_folder()));
+  const fs::path custom = home.root() / "elsewhere";
+  EXPECT_EQ(ok("storage_allocate", {{"capacityGb", 1}, {"path", custom.string()}}), status(custom, 1, 0, 0));
+  EXPECT_TRUE(fs::exists(record()));
+}
+
+TEST_F(StorageTest, UnresolvableDataFolder) {
+  const std::string home_env = std::getenv("HOME") ? std::getenv("HOME") : "";
+  ::unsetenv("XDG_DATA_HOME");
+  ::unsetenv("HOME");
+  EXPECT_EQ(fails("storage_status"), "DIR_ERROR");
+  EXPECT_EQ(fails("storage_index_files"), "DIR_ERROR");
+  EXPECT_EQ(fails("storage_allocate", {{"capacityGb", 1}}), "DIR_ERROR");
+  if (!home_env.empty()) ::setenv("HOME", home_env.c_str(), 1);
+}
+
+TEST_F(StorageTest, OpenAndPickTheFolder) {
+  EXPECT_EQ(fails("open_storage_folder", {{"path", ""}}), "STORAGE_PATH_REQUIRED");
+  EXPECT_EQ(fails("open_storage_folder", {{"path", " \u3000 "}}), "STORAGE_PATH_REQUIRED");
+  EXPECT_TRUE(shell.opener.opened().empty());
+  EXPECT_TRUE(ok("open_storage_folder", {{"path", "/no/such/folder"}}).is_null());  // existence is not checked
+  ASSERT_EQ(shell.opener.opened().size(), 1u);
+  EXPECT_EQ(shell.opener.opened()[0].kind, "folder");
+  EXPECT_EQ(shell.opener.opened()[0].target, "/no/such/folder");
+  EXPECT_EQ(path_argument("--help"), "./--help");
+  EXPECT_EQ(path_argument("/home/p/-x"), "/home/p/-x");
+
+  EXPECT_EQ(fails("pick_storage_folder"), "DIALOG_CANCELLED");
+  shell.picker.set_answer("/home/p/Node Storage");
+  EXPECT_EQ(ok("pick_storage_folder"), "/home/p/Node Storage");
+}
