@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <cerrno>
 #include <memory>
 #include <thread>
@@ -38,6 +40,81 @@ std::string index_path_text(std::string_view folder, std::string_view name) {
 
 std::uint64_t chunk_count_for(std::uint64_t size) { return size == 0 ? 1 : (size - 1) / kChunkSize + 1; }
 
+namespace {
+
+// Feeds the digest from fd: reading and hashing alternate on this thread.
+bool hash_inline(int fd, EVP_MD_CTX* ctx) {
+  std::unique_ptr<unsigned char[]> buffer(new unsigned char[kReadBuffer]);
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer.get(), kReadBuffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    EVP_DigestUpdate(ctx, buffer.get(), static_cast<std::size_t>(n));
+  }
+}
+
+// Feeds the digest from fd with a reader thread filling one buffer while this
+// thread hashes the other: the copy out of the page cache overlaps the hashing.
+bool hash_pipelined(int fd, EVP_MD_CTX* ctx) {
+  struct Slot {
+    std::unique_ptr<unsigned char[]> data{new unsigned char[kReadBuffer]};
+    ssize_t size = 0;
+    bool full = false;
+  };
+  Slot slots[2];
+  std::mutex m;
+  std::condition_variable changed;
+  bool failed = false, finished = false, abandoned = false;
+  std::thread reader([&] {
+    for (std::size_t i = 0;; i ^= 1) {
+      {
+        std::unique_lock lock(m);
+        changed.wait(lock, [&] { return !slots[i].full || abandoned; });
+        if (abandoned) return;
+      }
+      ssize_t n;
+      do n = ::read(fd, slots[i].data.get(), kReadBuffer);
+      while (n < 0 && errno == EINTR);
+      std::lock_guard lock(m);
+      if (n <= 0) {
+        (n < 0 ? failed : finished) = true;
+        changed.notify_all();
+        return;
+      }
+      slots[i].size = n;
+      slots[i].full = true;
+      changed.notify_all();
+    }
+  });
+  bool ok = true;
+  for (std::size_t i = 0;; i ^= 1) {
+    {
+      std::unique_lock lock(m);
+      changed.wait(lock, [&] { return slots[i].full || failed || finished; });
+      if (!slots[i].full) {  // the reader stopped; nothing more in order
+        ok = !failed;
+        break;
+      }
+    }
+    EVP_DigestUpdate(ctx, slots[i].data.get(), static_cast<std::size_t>(slots[i].size));
+    std::lock_guard lock(m);
+    slots[i].full = false;
+    changed.notify_all();
+  }
+  {
+    std::lock_guard lock(m);
+    abandoned = true;
+    changed.notify_all();
+  }
+  reader.join();
+  return ok;
+}
+
+constexpr off_t kPipelineFrom = 8 << 20;  // below this a second thread costs more than it saves
+
+}  // namespace
+
 Result<std::string> sha256_of_file(const std::string& path) {
   // O_NONBLOCK: a named pipe must not hang the index; it is refused below.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -50,18 +127,9 @@ Result<std::string> sha256_of_file(const std::string& path) {
   ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
   EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr);
-  std::unique_ptr<unsigned char[]> buffer(new unsigned char[kReadBuffer]);
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer.get(), kReadBuffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      return error(storage_errors::kReadFileFail);
-    }
-    if (n == 0) break;
-    EVP_DigestUpdate(ctx.get(), buffer.get(), static_cast<std::size_t>(n));
-  }
+  const bool ok = st.st_size >= kPipelineFrom ? hash_pipelined(fd, ctx.get()) : hash_inline(fd, ctx.get());
   ::close(fd);
+  if (!ok) return error(storage_errors::kReadFileFail);
   unsigned char digest[32];
   unsigned int len = 0;
   EVP_DigestFinal_ex(ctx.get(), digest, &len);

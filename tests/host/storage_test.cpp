@@ -223,6 +223,19 @@ TEST_F(StorageTest, IndexEdgeCases) {
   for (std::size_t i = 0; i < serial->size(); ++i) EXPECT_EQ((*serial)[i].sha256, index[i]["sha256"]);
 }
 
+TEST_F(StorageTest, LargeFilesHashInAStreamToTheSameDigest) {
+  // Past the size where reading and hashing run on two threads.
+  const fs::path root = default_folder();
+  fs::create_directories(root);
+  std::string content(9 * 1048576 + 3, '\0');
+  for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>((i * 2654435761u) >> 13);
+  std::ofstream(root / "big.bin", std::ios::binary) << content;
+  const Json index = ok("storage_index_files");
+  ASSERT_EQ(index.size(), 1u);
+  EXPECT_EQ(index[0]["sha256"], sha256sum(root / "big.bin"));
+  EXPECT_EQ(index[0]["chunk_count"], 10);
+}
+
 TEST_F(StorageTest, UnreadableEntriesFailTheWholeIndex) {
   const fs::path root = default_folder();
   fs::create_directories(root / "sub");
