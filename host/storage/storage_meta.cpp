@@ -1,16 +1,10 @@
 #include "storage/storage_meta.h"
 
-#include <set>
-#include <vector>
 
-#include "core/json.h"
+#include "core/json_record.h"
 #include "storage/storage_errors.h"
 
 namespace veltrane {
-namespace {
-constexpr const char* kFields[] = {"capacity_gb", "allocated_at", "storage_path"};
-}
-
 Result<std::string> storage_meta_to_json(const StorageMeta& meta) {
   Json o = Json::object();
   o["capacity_gb"] = meta.capacity_gb;
@@ -24,18 +18,9 @@ Result<std::string> storage_meta_to_json(const StorageMeta& meta) {
 }
 
 Result<StorageMeta> storage_meta_from_json(std::string_view text) {
-  std::set<std::string> seen;
-  bool repeated = false;
-  auto watch = [&](int depth, Json::parse_event_t event, Json& parsed) {
-    if (event == Json::parse_event_t::key && depth == 1) {
-      const auto& key = parsed.get_ref<const std::string&>();
-      for (const char* f : kFields)
-        if (key == f && !seen.insert(key).second) repeated = true;
-    }
-    return true;
-  };
-  const Json doc = Json::parse(text.begin(), text.end(), watch, false);
-  if (doc.is_discarded() || repeated) return error(storage_errors::kMetaParseFail);
+  const auto parsed = parse_record(text, {"capacity_gb", "allocated_at", "storage_path"});
+  if (!parsed) return error(storage_errors::kMetaParseFail);
+  const Json& doc = *parsed;
 
   const Json* capacity = nullptr;
   const Json* allocated = nullptr;

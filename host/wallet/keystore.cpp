@@ -4,10 +4,9 @@
 #include <openssl/evp.h>
 
 #include <memory>
-#include <set>
 #include <vector>
 
-#include "core/json.h"
+#include "core/json_record.h"
 #include "crypto/random.h"
 #include "wallet/wallet_errors.h"
 
@@ -56,20 +55,9 @@ std::string keystore_to_json(const Keystore& k) {
 }
 
 Result<Keystore> keystore_from_json(std::string_view text) {
-  // A repeated record key is an error, which the parser would silently merge:
-  // watch the keys of the outermost object as they are read.
-  std::set<std::string> seen;
-  bool repeated = false;
-  auto watch = [&](int depth, Json::parse_event_t event, Json& parsed) {
-    if (event == Json::parse_event_t::key && depth == 1) {
-      const auto& key = parsed.get_ref<const std::string&>();
-      for (const char* f : kFields)
-        if (key == f && !seen.insert(key).second) repeated = true;
-    }
-    return true;
-  };
-  Json doc = Json::parse(text.begin(), text.end(), watch, false);
-  if (doc.is_discarded() || repeated) return error(wallet_errors::kParseFail);
+  const auto parsed = parse_record(text, {"salt", "nonce", "ciphertext"});
+  if (!parsed) return error(wallet_errors::kParseFail);
+  const Json& doc = *parsed;
 
   std::vector<const Json*> values;
   if (doc.is_object()) {

@@ -2,6 +2,8 @@
 // refusals.
 #include <gtest/gtest.h>
 
+#include "hex.h"
+
 #include <fstream>
 #include <iterator>
 
@@ -10,14 +12,10 @@
 #include "wallet/bip39.h"
 
 using namespace veltrane;
+using veltrane::testing::from_hex;
 
 namespace {
 
-Bytes from_hex(const std::string& hex) {
-  Bytes out;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-  return out;
-}
 
 Json vectors() {
   std::ifstream in(std::string(VELTRANE_SOURCE_DIR) + "/tests/host/data/bip39_vectors.json");

@@ -1,17 +1,12 @@
 // Ed25519 against RFC 8032's test vectors.
 #include <gtest/gtest.h>
 
+#include "hex.h"
+
 #include "crypto/ed25519.h"
 
 using namespace veltrane;
-
-namespace {
-Bytes from_hex(const std::string& hex) {
-  Bytes out;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-  return out;
-}
-}  // namespace
+using veltrane::testing::from_hex;
 
 TEST(Ed25519, Rfc8032Vectors) {
   struct Vector { const char* secret; const char* public_key; const char* message; const char* signature; };
