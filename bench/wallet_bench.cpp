@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "app/application.h"
+#include "platform/posix_process.h"
 #include "shell/headless_services.h"
 
 using namespace veltrane;
@@ -33,7 +34,8 @@ int main(int argc, char** argv) {
   NullEventSink events;
   RecordingOpener opener;
   PresetFolderPicker picker;
-  auto app = std::move(Application::create(ShellServices{events, opener, picker}).value());
+  PosixProcess process({argv[0]});
+  auto app = std::move(Application::create(ShellServices{events, opener, picker, process}).value());
   if (!app->invoke("wallet_create", {})) return 1;
 
   auto raw_call = [] {

@@ -7,6 +7,7 @@
 
 #include "core/fatal.h"
 #include "node/node_commands.h"
+#include "platform/posix_process.h"
 #include "storage/storage_commands.h"
 #include "wallet/wallet_commands.h"
 
@@ -19,13 +20,27 @@ Result<std::unique_ptr<Application>> Application::create(ShellServices shell, Ap
 }
 
 Application::Application(ShellServices shell, std::unique_ptr<AppState> state, ApplicationOptions options)
-    : shell_(shell), state_(std::move(state)) {
+    : shell_(shell),
+      opener_(shell.opener),
+      dialog_(shell.folder_picker),
+      autostart_(current_executable()),
+      process_(shell.process),
+      updater_(shell.events, shell.process),
+      state_(std::move(state)) {
+  // The service components, in their fixed order.
+  dispatcher_.add_component(opener_);
+  dispatcher_.add_component(dialog_);
+  dispatcher_.add_component(autostart_);
+  dispatcher_.add_component(process_);
+  dispatcher_.add_component(updater_);
   dispatcher_.add_component(app_component_);
   node_ = std::make_unique<NodeRuntime>(*state_, shell_.events, std::move(options.node));
   add_node_commands(router_, *node_, *state_);
   add_wallet_commands(router_, *state_);
   add_storage_commands(router_, shell_.opener, shell_.folder_picker);
 }
+
+void Application::apply_configuration(const Configuration& config) { updater_.configure(config.updater); }
 
 Result<Json> Application::invoke(std::string_view name, const Json& args) {
   return dispatcher_.dispatch(name, args);

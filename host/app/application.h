@@ -17,6 +17,12 @@
 #include "services/folder_picker.h"
 #include "services/system_opener.h"
 #include "services/app_component.h"
+#include "services/autostart_component.h"
+#include "services/dialog_component.h"
+#include "services/opener_component.h"
+#include "services/process_component.h"
+#include "services/process_control.h"
+#include "services/updater_component.h"
 
 namespace veltrane {
 
@@ -25,6 +31,7 @@ struct ShellServices {
   EventSink& events;
   SystemOpener& opener;
   FolderPicker& folder_picker;
+  ProcessControl& process;
 };
 
 struct ApplicationOptions {
@@ -43,6 +50,9 @@ class Application {
   using Reply = std::function<void(Result<Json>)>;
   void submit(std::string name, Json args, Reply reply);
 
+  // Hands the components their part of the configuration context.
+  void apply_configuration(const Configuration& config);
+
   AppState& state() { return *state_; }
   NodeRuntime& node() { return *node_; }
 
@@ -51,6 +61,11 @@ class Application {
 
   ShellServices shell_;
   AppComponent app_component_;
+  OpenerComponent opener_;
+  DialogComponent dialog_;
+  AutostartComponent autostart_;
+  ProcessComponent process_;
+  UpdaterComponent updater_;
   std::unique_ptr<AppState> state_;
   std::unique_ptr<NodeRuntime> node_;
   Router router_;

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/application.h"
+#include "platform/posix_process.h"
 #include "shell/headless_services.h"
 
 namespace veltrane::testing {
@@ -11,7 +12,8 @@ struct HeadlessShell {
   NullEventSink events;
   RecordingOpener opener;
   PresetFolderPicker picker;
-  ShellServices services() { return ShellServices{events, opener, picker}; }
+  PosixProcess process{{"host_tests"}};
+  ShellServices services() { return ShellServices{events, opener, picker, process}; }
   std::unique_ptr<Application> make_app() { return std::move(Application::create(services()).value()); }
 };
 

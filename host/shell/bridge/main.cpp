@@ -9,6 +9,7 @@
 #include "config/assets.h"
 #include "crypto/bytes.h"
 #include "crypto/random.h"
+#include "platform/posix_process.h"
 #include "platform/xdg_opener.h"
 #include "shell/headless_services.h"
 #include "shell/bridge/bridge_options.h"
@@ -68,7 +69,8 @@ int main(int argc, char** argv) {
   SystemOpener& opener = options->no_external ? static_cast<SystemOpener&>(recorder) : system_opener;
   // There is no window to show a dialog: the picker answers what the command line says.
   PresetFolderPicker picker(options->pick_folder_cancel ? std::nullopt : options->pick_folder);
-  auto app = Application::create(ShellServices{events, opener, picker}, ApplicationOptions{options->node});
+  PosixProcess process(std::vector<std::string>(argv, argv + argc));
+  auto app = Application::create(ShellServices{events, opener, picker, process}, ApplicationOptions{options->node});
   if (!app) {
     std::cerr << "veltrane-node-bridge: " << app.error() << "\n";
     return 1;
@@ -77,6 +79,7 @@ int main(int argc, char** argv) {
   if (options->ui_dir) assets = std::make_shared<FolderAssets>(*options->ui_dir);
   else assets = std::make_shared<EmbeddedAssets>();
   const Configuration config = build_configuration_on_context_thread(std::move(deployment), std::move(assets));
+  (*app)->apply_configuration(config);
 
   BridgeServer server(**app, config, events, new_token());
   const int port = server.bind(options->port);

@@ -1,0 +1,24 @@
+#pragma once
+// Process control on POSIX systems.
+#include <string>
+#include <vector>
+
+#include "services/process_control.h"
+
+namespace veltrane {
+
+class PosixProcess final : public ProcessControl {
+ public:
+  // argv as the process received it, for restarts.
+  explicit PosixProcess(std::vector<std::string> args) : args_(std::move(args)) {}
+  [[noreturn]] void exit(int code) override;
+  Status restart() override;
+
+ private:
+  std::vector<std::string> args_;
+};
+
+// The running executable's path.
+std::string current_executable();
+
+}  // namespace veltrane

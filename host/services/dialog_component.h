@@ -1,0 +1,20 @@
+#pragma once
+// The dialog component: native message, confirmation, open and save dialogs.
+// The pages are refused all of them; the host's own code uses the folder
+// picker directly.
+#include "services/component.h"
+#include "services/folder_picker.h"
+
+namespace veltrane {
+
+class DialogComponent final : public Component {
+ public:
+  explicit DialogComponent(FolderPicker& picker) : picker_(picker) {}
+  std::string_view name() const override { return "dialog"; }
+  std::optional<Result<Json>> invoke(std::string_view command, const Json& args) override;
+
+ private:
+  FolderPicker& picker_;
+};
+
+}  // namespace veltrane

@@ -1,0 +1,30 @@
+#pragma once
+// The update endpoint's answer, read for one platform.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/json.h"
+#include "core/result.h"
+
+namespace veltrane {
+
+struct UpdateOffer {
+  std::string version;
+  std::string notes;
+  std::string pub_date;
+  std::string url;
+  std::string signature;
+  Json raw;
+};
+
+// "linux-x86_64" on this build.
+std::string update_platform_key();
+// The endpoint template with {{target}}, {{arch}} and {{current_version}} filled in.
+std::string update_request_url(std::string_view endpoint_template, std::string_view current_version);
+// nullopt when the answer offers nothing newer than current_version.
+Result<std::optional<UpdateOffer>> read_update_answer(std::string_view body, std::string_view current_version);
+// Semantic-version order: negative, zero or positive. nullopt for text that is no version.
+std::optional<int> compare_versions(std::string_view a, std::string_view b);
+
+}  // namespace veltrane

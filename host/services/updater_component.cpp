@@ -1,0 +1,117 @@
+#include "services/updater_component.h"
+
+#include "config/identity.h"
+#include "crypto/bytes.h"
+#include "platform/http_client.h"
+#include "platform/update_installer.h"
+#include "services/minisign.h"
+
+namespace veltrane {
+namespace {
+constexpr std::uint64_t kProgressStep = 256 * 1024;  // coalesce progress events
+}
+
+void UpdaterComponent::configure(UpdaterSettings settings) {
+  std::lock_guard lock(mutex_);
+  settings_ = std::move(settings);
+}
+
+std::optional<Result<Json>> UpdaterComponent::invoke(std::string_view command, const Json& args) {
+  if (command == "check") return check();
+  if (command == "download" || command == "install" || command == "download_and_install") {
+    auto rid = rid_of(args);
+    if (!rid) return Result<Json>(std::move(rid).take_error());
+    if (command != "install")
+      if (auto d = download(*rid); !d) return Result<Json>(std::move(d).take_error());
+    if (command != "download")
+      if (auto i = install(*rid); !i) return Result<Json>(std::move(i).take_error());
+    return Result<Json>(Json());
+  }
+  return std::nullopt;
+}
+
+Result<int> UpdaterComponent::rid_of(const Json& args) const {
+  auto it = args.is_object() ? args.find("rid") : args.end();
+  if (!args.is_object() || it == args.end() || !it->is_number_integer()) return error("the update handle is missing");
+  return it->get<int>();
+}
+
+Result<Json> UpdaterComponent::check() {
+  std::optional<UpdaterSettings> settings;
+  {
+    std::lock_guard lock(mutex_);
+    settings = settings_;
+  }
+  if (!settings) return error("the updater has no settings yet");
+  if (!settings->active) return Json();
+  const std::string current(identity::kVersion);
+  auto body = http_get(update_request_url(settings->endpoint, current));
+  if (!body) return error("the update check failed: " + body.error());
+  auto offer = read_update_answer(*body, current);
+  if (!offer) return std::move(offer).take_error();
+  if (!*offer) return Json();
+  std::lock_guard lock(mutex_);
+  const int rid = next_rid_++;
+  Json meta = Json::object();
+  meta["rid"] = rid;
+  meta["currentVersion"] = current;
+  meta["version"] = (*offer)->version;
+  meta["date"] = (*offer)->pub_date.empty() ? Json() : Json((*offer)->pub_date);
+  meta["body"] = (*offer)->notes.empty() ? Json() : Json((*offer)->notes);
+  meta["rawJson"] = (*offer)->raw;
+  pending_.emplace(rid, Pending{std::move(**offer), std::nullopt});
+  return meta;
+}
+
+Status UpdaterComponent::download(int rid) {
+  UpdateOffer offer;
+  std::string pubkey;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = pending_.find(rid);
+    if (it == pending_.end() || !settings_) return error("no such update");
+    offer = it->second.offer;
+    pubkey = settings_->pubkey;
+  }
+  auto progress = [&](const char* kind, Json data) {
+    events_.emit("updater:progress", Json{{"rid", rid}, {"event", Json{{"event", kind}, {"data", std::move(data)}}}}.dump());
+  };
+  bool started = false;
+  std::uint64_t reported = 0;
+  auto bytes = http_get(offer.url, [&](std::uint64_t received, std::optional<std::uint64_t> total) {
+    if (!started) {
+      started = true;
+      progress("Started", Json{{"contentLength", total ? Json(*total) : Json()}});
+    }
+    if (received - reported >= kProgressStep) {
+      progress("Progress", Json{{"chunkLength", received - reported}});
+      reported = received;
+    }
+  });
+  if (!bytes) return error("the update download failed: " + bytes.error());
+  if (bytes->size() > reported) progress("Progress", Json{{"chunkLength", bytes->size() - reported}});
+  if (auto verified = minisign_verify(pubkey, offer.signature, as_bytes(*bytes)); !verified)
+    return error("the update was refused: " + verified.error());
+  progress("Finished", Json::object());
+  std::lock_guard lock(mutex_);
+  pending_[rid].verified = std::move(*bytes);
+  return done();
+}
+
+Status UpdaterComponent::install(int rid) {
+  std::string url, bytes;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = pending_.find(rid);
+    if (it == pending_.end()) return error("no such update");
+    if (!it->second.verified) return error("the update has not been downloaded and verified");
+    url = it->second.offer.url;
+    bytes = *it->second.verified;
+  }
+  auto installed = install_verified_update(url, bytes);
+  if (!installed) return std::move(installed).take_error();
+  if (*installed == UpdateInstall::replaced_running_file) return process_.restart();
+  return done();
+}
+
+}  // namespace veltrane

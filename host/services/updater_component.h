@@ -1,0 +1,46 @@
+#pragma once
+// The updater: check the endpoint, download with progress, verify the
+// minisign signature against the configured key, install. Nothing unverified
+// is ever put in place or run.
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "config/configuration.h"
+#include "core/events.h"
+#include "services/component.h"
+#include "services/process_control.h"
+#include "services/update_manifest.h"
+
+namespace veltrane {
+
+class UpdaterComponent final : public Component {
+ public:
+  UpdaterComponent(EventSink& events, ProcessControl& process) : events_(events), process_(process) {}
+  // The settings come from the configuration, which is built after the
+  // components are registered.
+  void configure(UpdaterSettings settings);
+  std::string_view name() const override { return "updater"; }
+  std::optional<Result<Json>> invoke(std::string_view command, const Json& args) override;
+
+  Result<Json> check();
+  Status download(int rid);
+  Status install(int rid);
+
+ private:
+  struct Pending {
+    UpdateOffer offer;
+    std::optional<std::string> verified;  // the downloaded bytes, once their signature verified
+  };
+  Result<int> rid_of(const Json& args) const;
+
+  std::optional<UpdaterSettings> settings_;
+  EventSink& events_;
+  ProcessControl& process_;
+  std::mutex mutex_;
+  std::map<int, Pending> pending_;
+  int next_rid_ = 1;
+};
+
+}  // namespace veltrane

@@ -1,0 +1,82 @@
+// Page permissions over every component command, and the components that
+// can run without a window: opener, autostart, dialog.
+#include <gtest/gtest.h>
+
+#include "config/permissions.h"
+#include "headless_shell.h"
+#include "platform/autostart.h"
+#include "platform/files.h"
+#include "temp_dir.h"
+
+using namespace veltrane;
+using veltrane::testing::HeadlessShell;
+using veltrane::testing::TempDir;
+
+TEST(PagePermissions, EveryComponentCommand) {
+  struct Case { const char* component; const char* command; bool granted; };
+  const Case cases[] = {
+      {"opener", "open_url", true},        {"opener", "reveal_item_in_dir", true}, {"opener", "open_path", false},
+      {"dialog", "message", false},        {"dialog", "confirm", false},           {"dialog", "open", false},
+      {"dialog", "save", false},           {"autostart", "enable", false},         {"autostart", "disable", false},
+      {"autostart", "is_enabled", false},  {"process", "exit", true},              {"process", "restart", true},
+      {"updater", "check", true},          {"updater", "download", true},          {"updater", "install", true},
+      {"updater", "download_and_install", true},
+      {"app", "version", true},            {"event", "listen", true},              {"event", "emit_to", true},
+      {"window", "inner_size", true},      {"window", "internal_toggle_maximize", true},
+      {"window", "show", false},           {"window", "hide", false},              {"window", "close", false},
+      {"window", "set_size", false},       {"window", "set_position", false},      {"webview", "set_webview_size", false},
+      {"shell", "execute", false},         {"fs", "read_file", false},
+  };
+  HeadlessShell shell;
+  auto app = shell.make_app();
+  for (const auto& c : cases) {
+    EXPECT_EQ(page_may_call(c.component, c.command), c.granted) << c.component << "|" << c.command;
+    if (!c.granted) {
+      const std::string name = std::string("plugin:") + c.component + "|" + c.command;
+      auto r = app->invoke(name, Json::object());
+      ASSERT_FALSE(r) << name;
+      EXPECT_EQ(r.error(), "Command " + name + " not allowed by ACL");
+    }
+  }
+  EXPECT_TRUE(shell.opener.opened().empty());
+}
+
+TEST(OpenerComponent, OnlyWebMailAndPhoneLinksAreHandedToTheSystem) {
+  HeadlessShell shell;
+  auto app = shell.make_app();
+  const std::pair<const char*, bool> urls[] = {
+      {"https://veltrane.network/docs", true}, {"HTTP://example.com", true}, {"mailto:team@veltrane.network", true},
+      {"tel:+15551234", true},                 {"javascript:alert(1)", false}, {"file:///etc/passwd", false},
+      {"ftp://example.com", false},           {"data:text/html,x", false},    {"/relative", false},
+      {"vbscript:x", false},                   {"", false},
+  };
+  for (const auto& [url, allowed] : urls) {
+    auto r = app->invoke("plugin:opener|open_url", Json{{"url", url}});
+    EXPECT_EQ(r.ok(), allowed) << url;
+  }
+  auto with = app->invoke("plugin:opener|open_url", Json{{"url", "https://x.example"}, {"with", "/bin/sh"}});
+  ASSERT_FALSE(with);
+  EXPECT_EQ(with.error(), "opening with a chosen program is not allowed");
+  EXPECT_TRUE(app->invoke("plugin:opener|reveal_item_in_dir", Json{{"paths", {"/tmp/a b", "/tmp/c"}}}));
+  EXPECT_FALSE(app->invoke("plugin:opener|reveal_item_in_dir", Json{{"paths", Json::array()}}));
+  const auto opened = shell.opener.opened();
+  ASSERT_EQ(opened.size(), 6u);
+  EXPECT_EQ(opened[0].target, "https://veltrane.network/docs");
+  EXPECT_EQ(opened[4].kind, "reveal");
+  EXPECT_EQ(opened[5].target, "/tmp/c");
+}
+
+TEST(AutostartEntry, EnableWritesDisableRemoves) {
+  TempDir config;
+  ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+  EXPECT_FALSE(*autostart_enabled());
+  ASSERT_TRUE(enable_autostart("/opt/Veltrane Node/veltrane-node"));
+  EXPECT_TRUE(*autostart_enabled());
+  const std::string entry = *read_whole_file(config.path() / "autostart" / "veltrane-node.desktop");
+  EXPECT_NE(entry.find("[Desktop Entry]\nType=Application\nName=Veltrane Node\n"), std::string::npos);
+  EXPECT_NE(entry.find("\nExec=\"/opt/Veltrane Node/veltrane-node\"\n"), std::string::npos);
+  ASSERT_TRUE(disable_autostart());
+  EXPECT_FALSE(*autostart_enabled());
+  EXPECT_TRUE(disable_autostart());  // already gone is fine
+  ::unsetenv("XDG_CONFIG_HOME");
+}

@@ -1,0 +1,189 @@
+// The updater against a local update endpoint, with real minisign signatures.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <thread>
+
+#include "crypto/base64.h"
+#include "headless_shell.h"
+#include "minisign_signer.h"
+#include "platform/files.h"
+#include "platform/posix_process.h"
+#include "platform/update_installer.h"
+#include "services/updater_component.h"
+#include "services/update_manifest.h"
+
+using namespace veltrane;
+using veltrane::testing::HeadlessShell;
+using veltrane::testing::Signer;
+using veltrane::testing::TempDir;
+
+namespace {
+
+class RecordingSink final : public EventSink {
+ public:
+  void emit(const std::string& name, const std::string& payload) override {
+    std::lock_guard lock(m);
+    events.push_back(name + " " + payload);
+  }
+  std::mutex m;
+  std::vector<std::string> events;
+};
+
+// A local update endpoint: answers /api/update with `answer` and serves /files/*.
+struct UpdatePeer {
+  httplib::Server server;
+  std::thread thread;
+  int port = 0;
+  std::string answer;
+  std::map<std::string, std::string> files;
+  std::string last_query;
+
+  UpdatePeer() {
+    server.Get("/api/update", [this](const httplib::Request& req, httplib::Response& res) {
+      last_query = req.target;
+      res.set_content(answer, "application/json");
+    });
+    server.Get(R"(/files/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
+      auto it = files.find(req.matches[1]);
+      if (it == files.end()) { res.status = 404; return; }
+      res.set_content(it->second, "application/octet-stream");
+    });
+    port = server.bind_to_any_port("127.0.0.1");
+    thread = std::thread([this] { server.listen_after_bind(); });
+    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ~UpdatePeer() {
+    server.stop();
+    thread.join();
+  }
+  std::string base() const { return "http://127.0.0.1:" + std::to_string(port); }
+};
+
+struct UpdaterTest : ::testing::Test {
+  Signer release{"release"};
+  UpdatePeer peer;
+  RecordingSink events;
+  PosixProcess process{{"host_tests"}};
+  UpdaterComponent updater{events, process};
+  const std::string installer = std::string(300 * 1024, 'A') + "installer";
+
+  void SetUp() override {
+    updater.configure(UpdaterSettings{true,
+                                      peer.base() + "/api/update?platform={{target}}&arch={{arch}}&current_version={{current_version}}",
+                                      base64_encode(as_bytes(release.public_key()))});
+  }
+  std::string offer(const std::string& signature, const std::string& version = "0.2.0", bool per_platform = true) {
+    Json a{{"version", version}, {"notes", "Faster sync"}, {"pub_date", "2026-12-01T10:00:00Z"}};
+    Json target{{"url", peer.base() + "/files/veltrane-node.AppImage"}, {"signature", signature}};
+    if (per_platform) a["platforms"] = Json{{"windows-x86_64", Json{{"url", "x"}, {"signature", "y"}}}, {"linux-x86_64", target}};
+    else a.update(target);
+    return a.dump();
+  }
+};
+
+}  // namespace
+
+TEST_F(UpdaterTest, AGoodUpdateIsOfferedDownloadedWithProgressAndVerified) {
+  for (bool legacy : {false, true}) {
+    peer.files["veltrane-node.AppImage"] = installer;
+    peer.answer = offer(base64_encode(as_bytes(release.sign(installer, legacy))), "v0.2.0", legacy);
+    auto meta = updater.check();
+    ASSERT_TRUE(meta) << meta.error();
+    EXPECT_EQ(peer.last_query, "/api/update?platform=linux&arch=x86_64&current_version=0.1.3");
+    EXPECT_EQ((*meta)["version"], "0.2.0");
+    EXPECT_EQ((*meta)["currentVersion"], "0.1.3");
+    EXPECT_EQ((*meta)["body"], "Faster sync");
+    EXPECT_EQ((*meta)["date"], "2026-12-01T10:00:00Z");
+    const int rid = (*meta)["rid"];
+    auto downloaded = updater.download(rid);
+    EXPECT_TRUE(downloaded) << (downloaded ? "" : downloaded.error());
+    std::lock_guard lock(events.m);
+    ASSERT_GE(events.events.size(), 3u);
+    EXPECT_NE(events.events.front().find(R"("event":"Started","data":{"contentLength":)"), std::string::npos);
+    EXPECT_NE(events.events.back().find(R"("event":"Finished")"), std::string::npos);
+    events.events.clear();
+  }
+}
+
+TEST_F(UpdaterTest, NothingUnverifiedIsKeptOrInstalled) {
+  const Signer other("other");
+  struct Case { const char* what; std::string served; std::string signature; const char* error_part; };
+  std::string tampered = installer;
+  tampered[10] ^= 1;
+  const Case cases[] = {
+      {"tampered bytes", tampered, base64_encode(as_bytes(release.sign(installer, false))), "does not verify"},
+      {"tampered bytes, legacy signature", tampered, base64_encode(as_bytes(release.sign(installer, true))), "does not verify"},
+      {"signed by another key", installer, base64_encode(as_bytes(other.sign(installer, false))), "another key"},
+      {"no signature", installer, "", "malformed"},
+      {"garbage signature", installer, "c2lnbmF0dXJl", "malformed"},
+  };
+  for (const auto& c : cases) {
+    peer.files["veltrane-node.AppImage"] = c.served;
+    peer.answer = offer(c.signature);
+    auto meta = updater.check();
+    ASSERT_TRUE(meta) << c.what;
+    const int rid = (*meta)["rid"];
+    auto downloaded = updater.download(rid);
+    ASSERT_FALSE(downloaded) << c.what;
+    EXPECT_NE(downloaded.error().find(c.error_part), std::string::npos) << c.what << ": " << downloaded.error();
+    auto installed = updater.install(rid);
+    ASSERT_FALSE(installed) << c.what;
+    EXPECT_EQ(installed.error(), "the update has not been downloaded and verified");
+  }
+}
+
+TEST_F(UpdaterTest, AnswersWithoutAnUpdateOrWithFaults) {
+  struct Case { std::string answer; std::string error; };
+  const Case cases[] = {
+      {R"({"version":"0.1.3","platforms":{}})", ""},                      // not newer: no update
+      {R"({"version":"0.1.2","url":"u","signature":"s"})", ""},
+      {R"({"version":"0.1.3-rc.1"})", ""},
+      {R"({"version":"0.2.0","platforms":{"windows-x86_64":{"url":"u","signature":"s"}}})",
+       "the platform linux-x86_64 was not found in the answer's \"platforms\" object"},
+      {R"({"version":"0.2.0"})", "the update endpoint's answer has no \"url\" and \"signature\" for linux-x86_64"},
+      {R"({"version":"zero"})", "the update endpoint's answer has an invalid \"version\""},
+      {R"({"notes":"x"})", "the update endpoint's answer has no \"version\""},
+      {"<html>oops</html>", "the update endpoint's answer is not a JSON object"},
+  };
+  for (const auto& c : cases) {
+    peer.answer = c.answer;
+    auto meta = updater.check();
+    if (c.error.empty()) {
+      ASSERT_TRUE(meta) << c.answer << ": " << meta.error();
+      EXPECT_TRUE(meta->is_null()) << c.answer;
+    } else {
+      ASSERT_FALSE(meta) << c.answer;
+      EXPECT_EQ(meta.error(), c.error);
+    }
+  }
+  updater.configure(UpdaterSettings{true, "http://127.0.0.1:1/api/update", ""});
+  auto unreachable = updater.check();
+  ASSERT_FALSE(unreachable);
+  EXPECT_EQ(unreachable.error().rfind("the update check failed", 0), 0u);
+  updater.configure(UpdaterSettings{true, "http://203.0.113.9/api/update", ""});
+  EXPECT_NE(updater.check().error().find("refusing a plain-http download"), std::string::npos);
+}
+
+TEST(UpdateInstaller, AnAppImageReplacesTheRunningFileAtomically) {
+  TempDir dir;
+  const auto running = dir.write("Veltrane.AppImage", "old version");
+  ::setenv("APPIMAGE", running.c_str(), 1);
+  auto r = install_verified_update("https://veltrane.network/files/Veltrane-0.2.0.AppImage?x=1", "new version");
+  ::unsetenv("APPIMAGE");
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(*r, UpdateInstall::replaced_running_file);
+  EXPECT_EQ(*read_whole_file(running), "new version");
+  EXPECT_NE(std::filesystem::status(running).permissions() & std::filesystem::perms::owner_exec, std::filesystem::perms::none);
+  EXPECT_FALSE(install_verified_update("https://x/Veltrane.AppImage", "bytes"));  // not running as an AppImage
+  EXPECT_FALSE(install_verified_update("https://x/setup.exe", "bytes"));
+}
+
+TEST(UpdateVersions, SemanticOrder) {
+  EXPECT_EQ(compare_versions("0.2.0", "0.1.3"), 1);
+  EXPECT_EQ(compare_versions("v0.1.3", "0.1.3"), 0);
+  EXPECT_EQ(compare_versions("0.1.10", "0.1.9"), 1);
+  EXPECT_EQ(compare_versions("1.0.0-beta", "1.0.0"), -1);
+  EXPECT_EQ(compare_versions("0.1.3+build7", "0.1.3"), 0);
+  EXPECT_FALSE(compare_versions("0.1", "0.1.3"));
+}
