@@ -13,6 +13,11 @@ std::string compose_page_script(std::string_view transport_js, const Json& confi
   out += "\n";
   out += builtin_text("/host/shell/page_bridge.js");
   out += "\n})();\n";
+  // The components' page scripts, in the order the components are registered.
+  out += builtin_text("/host/shell/opener_page.js");
+  out += "\n";
+  out += builtin_text("/host/shell/dialog_page.js");
+  out += "\n";
   return out;
 }
 

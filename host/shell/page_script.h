@@ -1,6 +1,7 @@
 #pragma once
 // The script a shell backend injects into every page of the application:
-// the backend's transport followed by the shared page bridge.
+// the backend's transport, the shared page bridge, then the page scripts of
+// the link opener and the dialog component.
 #include <string>
 #include <string_view>
 

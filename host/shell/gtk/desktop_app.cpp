@@ -1,0 +1,81 @@
+#include "shell/gtk/desktop_app.h"
+
+#include <gtk/gtk.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/application.h"
+#include "config/assets.h"
+#include "core/fatal.h"
+#include "platform/posix_process.h"
+#include "platform/xdg_opener.h"
+#include "shell/gtk/gtk_event_sink.h"
+#include "shell/gtk/gtk_folder_picker.h"
+#include "shell/gtk/main_window.h"
+#include "shell/gtk/tray.h"
+
+namespace veltrane {
+namespace {
+
+#ifdef VELTRANE_WEBDRIVER
+constexpr bool kAutomation = true;
+#else
+constexpr bool kAutomation = false;
+#endif
+
+// Some NVIDIA setups on X11 show a blank view with WebKit's DMA-BUF renderer.
+void avoid_blank_views() {
+  if (std::getenv("WEBKIT_DISABLE_DMABUF_RENDERER") || !std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY")) return;
+  std::error_code ec;
+  if (std::filesystem::exists("/proc/driver/nvidia/version", ec)) setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 1);
+}
+
+struct Setup {
+  MainWindow* window;
+  Tray* tray;
+};
+
+}  // namespace
+
+int run_desktop(int argc, char** argv) {
+  avoid_blank_views();
+  // The shell's application: GTK on this thread, which runs the event loop.
+  if (!gtk_init_check(&argc, &argv)) fatal("the application failed while running: no display to open a window on");
+
+  GtkEventSink events;
+  XdgOpener opener;
+  GtkFolderPicker picker;
+  PosixProcess process(std::vector<std::string>(argv, argv + argc));
+  // Components, NodeRuntime, the node key and AppState, the command table.
+  auto app = Application::create(ShellServices{events, opener, picker, process});
+  if (!app) fatal(app.error());
+  const Configuration config = build_configuration_on_context_thread(Deployment::builtin(), std::make_shared<EmbeddedAssets>());
+  (*app)->apply_configuration(config);
+
+  MainWindow window(**app, config, opener, MainWindowOptions{kAutomation});
+  events.attach(&window);
+  picker.attach(window.window());
+
+  // The setup step: the tray icon, and closing the window only hides it.
+  Tray tray([&window] { window.show_and_focus(); }, [] { gtk_main_quit(); });
+  Setup setup{&window, &tray};
+  g_signal_connect(window.window(), "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
+                     auto* s = static_cast<Setup*>(data);
+                     // Without a tray host nothing could bring a hidden window back.
+                     if (s->tray->visible()) s->window->hide();
+                     else s->window->minimise();
+                     return TRUE;
+                   }),
+                   &setup);
+  if (kAutomation)  // a WebDriver session's end closes the program
+    g_signal_connect(window.view(), "close", G_CALLBACK(+[](WebKitWebView*, gpointer) { gtk_main_quit(); }), nullptr);
+
+  gtk_main();
+  events.attach(nullptr);
+  return 0;
+}
+
+}  // namespace veltrane

@@ -1,0 +1,228 @@
+#include "shell/gtk/main_window.h"
+
+#include <libsoup/soup.h>
+
+#include "config/builtin_texts.h"
+#include "config/identity.h"
+#include "core/fatal.h"
+#include "platform/known_folders.h"
+#include "services/opener_component.h"
+#include "shell/page_script.h"
+
+namespace veltrane {
+namespace {
+
+const gchar* const kOwnPages[] = {"app://localhost/*", nullptr};
+
+std::string js_string(const std::string& s) { return Json(s).dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+// Keeps what an asynchronous reply needs alive until the command has run.
+struct PendingReply {
+  WebKitScriptMessageReply* reply;
+  JSCContext* context;
+};
+
+void finish_reply(PendingReply* p, const std::string& answer) {
+  JSCValue* value = jsc_value_new_string(p->context, answer.c_str());
+  webkit_script_message_reply_return_value(p->reply, value);
+  g_object_unref(value);
+  webkit_script_message_reply_unref(p->reply);
+  g_object_unref(p->context);
+  delete p;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(Application& app, const Configuration& config, SystemOpener& opener, MainWindowOptions options)
+    : app_(app), config_(config), opener_(opener) {
+  // The page store must survive restarts: a persistent data manager.
+  auto data = web_view_data_folder();
+  if (!data) fatal("the per-user folders cannot be resolved");
+  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+      "base-data-directory", data->c_str(), "base-cache-directory", (*data / "cache").c_str(), nullptr);
+  context_ = webkit_web_context_new_with_website_data_manager(manager);
+  g_object_unref(manager);
+  webkit_web_context_register_uri_scheme(context_, "app", &MainWindow::on_scheme_request, this, nullptr);
+  if (options.automation) {
+    webkit_web_context_set_automation_allowed(context_, TRUE);
+    g_signal_connect(context_, "automation-started", G_CALLBACK(&MainWindow::on_automation_started), this);
+  }
+
+  content_ = webkit_user_content_manager_new();
+  install_scripts(content_);
+
+  WebKitSettings* settings = webkit_settings_new();
+  // The node engine's timers must keep their pace while the window is hidden.
+  WebKitFeatureList* features = webkit_settings_get_all_features();
+  for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+    WebKitFeature* f = webkit_feature_list_get(features, i);
+    if (g_strcmp0(webkit_feature_get_identifier(f), "HiddenPageDOMTimerThrottling") == 0)
+      webkit_settings_set_feature_enabled(settings, f, FALSE);
+  }
+  webkit_feature_list_unref(features);
+  webkit_settings_set_enable_developer_extras(settings, options.automation);
+
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", content_,
+                                       "settings", settings, "is-controlled-by-automation", options.automation,
+                                       nullptr));
+  g_object_unref(settings);
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(&MainWindow::on_decide_policy), this);
+
+  window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_window_set_title(window_, std::string(identity::kMainWindowTitle).c_str());
+  gtk_window_set_default_size(window_, identity::kMainWindowWidth, identity::kMainWindowHeight);
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  webkit_web_view_load_uri(view_, (std::string(kOrigin) + "/" + std::string(identity::kMainWindowContent)).c_str());
+  gtk_widget_show_all(GTK_WIDGET(window_));
+}
+
+MainWindow::~MainWindow() {
+  if (window_) gtk_widget_destroy(GTK_WIDGET(window_));
+  if (content_) g_object_unref(content_);
+  if (context_) g_object_unref(context_);
+}
+
+void MainWindow::install_scripts(WebKitUserContentManager* manager) {
+  // The page world gets the stub transport and the bridge; the isolated world
+  // the relay and the message handler. Both only on the application's pages.
+  const std::string page = compose_page_script(builtin_text("/host/shell/gtk/transport.js"), Json::object());
+  WebKitUserScript* stub = webkit_user_script_new(page.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kOwnPages, nullptr);
+  const std::string relay(builtin_text("/host/shell/gtk/relay.js"));
+  WebKitUserScript* relay_script =
+      webkit_user_script_new_for_world(relay.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld, kOwnPages, nullptr);
+  webkit_user_content_manager_add_script(manager, relay_script);
+  webkit_user_content_manager_add_script(manager, stub);
+  webkit_user_script_unref(relay_script);
+  webkit_user_script_unref(stub);
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager, "veltrane", kBridgeWorld);
+  g_signal_connect(manager, "script-message-with-reply-received::veltrane", G_CALLBACK(&MainWindow::on_bridge_message),
+                   this);
+}
+
+bool MainWindow::shows_own_page() const {
+  const gchar* uri = webkit_web_view_get_uri(view_);
+  return uri && g_str_has_prefix(uri, (std::string(kOrigin) + "/").c_str());
+}
+
+void MainWindow::show_and_focus() {
+  gtk_widget_show(GTK_WIDGET(window_));
+  gtk_window_deiconify(window_);
+  gtk_window_present(window_);
+}
+
+void MainWindow::hide() { gtk_widget_hide(GTK_WIDGET(window_)); }
+
+void MainWindow::minimise() { gtk_window_iconify(window_); }
+
+void MainWindow::deliver_event(const std::string& name, const std::string& payload_json) {
+  if (!shows_own_page()) return;  // an outside page receives no event
+  const std::string script = "window.__veltraneRelay && window.__veltraneRelay.deliver(" + js_string(name) + ", " +
+                             js_string(payload_json) + ");";
+  webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, kBridgeWorld, nullptr, nullptr, nullptr, nullptr);
+}
+
+void MainWindow::on_scheme_request(WebKitURISchemeRequest* request, gpointer self_ptr) {
+  auto* self = static_cast<MainWindow*>(self_ptr);
+  const gchar* uri = webkit_uri_scheme_request_get_uri(request);
+  if (!g_str_has_prefix(uri, "app://localhost/")) {
+    GError* err = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "unknown host");
+    webkit_uri_scheme_request_finish_error(request, err);
+    g_error_free(err);
+    return;
+  }
+  // The raw path, without query or fragment; the lookup decodes it.
+  std::string path(uri + std::string("app://localhost").size());
+  path = path.substr(0, path.find_first_of("?#"));
+  auto asset = lookup_asset(*self->config_.assets, path, default_asset_log());
+  if (!asset) {
+    GError* err = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
+    webkit_uri_scheme_request_finish_error(request, err);
+    g_error_free(err);
+    return;
+  }
+  GBytes* bytes = g_bytes_new(asset->body.data(), asset->body.size());
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(asset->body.size()));
+  webkit_uri_scheme_response_set_content_type(response, asset->content_type.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Security-Policy", self->config_.security_policy.c_str());
+  soup_message_headers_append(headers, "Content-Type", asset->content_type.c_str());
+  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+gboolean MainWindow::on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                       gpointer self_ptr) {
+  auto* self = static_cast<MainWindow*>(self_ptr);
+  auto* pending = new PendingReply{webkit_script_message_reply_ref(reply),
+                                   JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))};
+  if (!self->shows_own_page() || !jsc_value_is_string(value)) {
+    finish_reply(pending, Json{{"ok", false}, {"error", "the page may not call the host"}}.dump());
+    return TRUE;
+  }
+  gchar* text = jsc_value_to_string(value);
+  const Json message = Json::parse(text, nullptr, false);
+  g_free(text);
+  if (!message.is_object() || !message.contains("cmd") || !message["cmd"].is_string()) {
+    finish_reply(pending, Json{{"ok", false}, {"error", "malformed command"}}.dump());
+    return TRUE;
+  }
+  Json args = message.contains("args") ? message["args"] : Json::object();
+  self->app_.submit(message["cmd"].get<std::string>(), std::move(args), [pending](Result<Json> outcome) {
+    // Back to the main thread, where the page's answer is delivered.
+    auto* answer = new std::pair<PendingReply*, std::string>(
+        pending, outcome ? Json{{"ok", true}, {"value", outcome.value()}}.dump(-1, ' ', false, Json::error_handler_t::replace)
+                         : Json{{"ok", false}, {"error", outcome.error()}}.dump(-1, ' ', false, Json::error_handler_t::replace));
+    g_main_context_invoke(
+        nullptr,
+        [](gpointer data) -> gboolean {
+          auto* a = static_cast<std::pair<PendingReply*, std::string>*>(data);
+          finish_reply(a->first, a->second);
+          delete a;
+          return G_SOURCE_REMOVE;
+        },
+        answer);
+  });
+  return TRUE;
+}
+
+gboolean MainWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                      gpointer self_ptr) {
+  auto* self = static_cast<MainWindow*>(self_ptr);
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+    return FALSE;
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  const bool own = uri && (g_str_has_prefix(uri, "app://localhost/") || g_strcmp0(uri, "app://localhost") == 0);
+  if (own && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  // about:blank and data: documents carry no outside content of their own.
+  if (uri && (g_str_has_prefix(uri, "about:") || g_str_has_prefix(uri, "data:")) &&
+      type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
+    return FALSE;
+  // The window shows only the application's pages; outside links open outside.
+  webkit_policy_decision_ignore(decision);
+  if (uri && url_may_be_opened(uri)) (void)self->opener_.open_url(uri);
+  return TRUE;
+}
+
+void MainWindow::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self_ptr) {
+  auto* self = static_cast<MainWindow*>(self_ptr);
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, std::string(identity::kProductName).c_str());
+  webkit_application_info_set_version(info, 0, 1, 3);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view",
+                   G_CALLBACK(+[](WebKitAutomationSession*, gpointer s) -> WebKitWebView* {
+                     return static_cast<MainWindow*>(s)->view_;
+                   }),
+                   self);
+}
+
+}  // namespace veltrane
