@@ -1,0 +1,68 @@
+// A small W3C WebDriver client for WebKitWebDriver driving the real window.
+import { spawn, execFileSync } from 'node:child_process';
+import net from 'node:net';
+import path from 'node:path';
+
+import { buildDir } from '../e2e/bridge_process.mjs';
+
+export const automationBinary = path.join(buildDir, 'veltrane-node-automation');
+
+function freePort() {
+  return new Promise((resolve) => {
+    const server = net.createServer();
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+export async function startDriver(env = {}) {
+  const port = await freePort();
+  const child = spawn('WebKitWebDriver', [`--port=${port}`], { env: { ...process.env, ...env }, stdio: ['ignore', 'ignore', 'pipe'] });
+  const base = `http://127.0.0.1:${port}`;
+  for (let i = 0; i < 100; i++) {
+    try {
+      await fetch(base + '/status');
+      break;
+    } catch {
+      await new Promise((r) => setTimeout(r, 100));
+    }
+  }
+  async function call(method, pathname, body) {
+    const res = await fetch(base + pathname, {
+      method,
+      headers: { 'Content-Type': 'application/json' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const answer = await res.json();
+    if (answer.value && answer.value.error) throw new Error(`${method} ${pathname}: ${answer.value.error}: ${answer.value.message}`);
+    return answer.value;
+  }
+  return {
+    async newSession(args = []) {
+      const value = await call('POST', '/session', {
+        capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: automationBinary, args } } },
+      });
+      const id = value.sessionId;
+      const session = {
+        id,
+        url: () => call('GET', `/session/${id}/url`),
+        navigate: (url) => call('POST', `/session/${id}/url`, { url }),
+        run: (script, ...args) => call('POST', `/session/${id}/execute/sync`, { script, args }),
+        // script receives its arguments, then `done` as the last one.
+        runAsync: (script, ...args) => call('POST', `/session/${id}/execute/async`, { script, args }),
+        screenshot: async () => Buffer.from(await call('GET', `/session/${id}/screenshot`), 'base64'),
+        end: () => call('DELETE', `/session/${id}`),
+      };
+      return session;
+    },
+    stop() {
+      child.kill();
+    },
+  };
+}
+
+export function x11(action, title) {
+  return execFileSync('/usr/bin/python3', [path.resolve('tests/peers/x11_window.py'), action, title], { encoding: 'utf8' }).trim();
+}

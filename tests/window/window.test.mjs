@@ -1,0 +1,108 @@
+// The real desktop window under Xvfb, driven through WebKitWebDriver.
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import readline from 'node:readline';
+import { after, before, test } from 'node:test';
+
+import { buildDir } from '../e2e/bridge_process.mjs';
+import { startDriver, x11 } from './webdriver.mjs';
+
+const TITLE = 'Veltrane Node';
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+let dataHome, driver, trayHost, trayItems = [];
+
+before(async () => {
+  dataHome = fs.mkdtempSync(path.join(os.tmpdir(), 'veltrane-window-'));
+  trayHost = spawn('/usr/bin/python3', ['tests/peers/tray_host.py'], { stdio: ['ignore', 'pipe', 'inherit'] });
+  const lines = readline.createInterface({ input: trayHost.stdout });
+  await new Promise((resolve) => lines.on('line', (line) => {
+    if (line === 'ready') resolve();
+    if (line.startsWith('item ')) trayItems.push(line.slice(5));
+  }));
+  driver = await startDriver({ XDG_DATA_HOME: dataHome });
+});
+
+after(() => {
+  driver?.stop();
+  trayHost?.kill();
+  fs.rmSync(dataHome, { recursive: true, force: true });
+});
+
+async function waitFor(pred, ms = 10000) {
+  const until = Date.now() + ms;
+  while (!(await pred())) {
+    if (Date.now() > until) throw new Error('timed out');
+    await sleep(100);
+  }
+}
+
+test('the window shows the embedded page, answers commands and delivers node events', async () => {
+  const session = await driver.newSession();
+  try {
+    assert.equal(await session.url(), 'app://localhost/index.html');
+    await waitFor(async () => (await session.run('return document.getElementById("host-status").textContent')) === 'Version 0.1.3');
+    const png = await session.screenshot();
+    assert.equal(png.subarray(1, 4).toString(), 'PNG');
+    assert.equal(png.readUInt32BE(16), 1200);
+    assert.equal(png.readUInt32BE(20), 800);
+    fs.mkdirSync(path.join(buildDir, 'test-artifacts'), { recursive: true });
+    fs.writeFileSync(path.join(buildDir, 'test-artifacts', 'window.png'), png);
+
+    const key = await session.runAsync('const done = arguments[0]; window.__VELTRANE__.core.invoke("get_node_public_key").then(done, (e) => done("ERR " + e));');
+    assert.match(key, /^[A-Za-z0-9+/]{43}=$/);
+    const refused = await session.runAsync('const done = arguments[0]; window.__VELTRANE__.core.invoke("plugin:dialog|open", {}).then(() => done("resolved"), done);');
+    assert.equal(refused, 'Command plugin:dialog|open not allowed by ACL');
+    const argError = await session.runAsync('const done = arguments[0]; window.__VELTRANE__.core.invoke("wallet_save", {}).then(() => done("resolved"), done);');
+    assert.equal(argError, 'invalid args `pin` for command `wallet_save`: command wallet_save missing required key pin');
+
+    const tick = await session.runAsync(`const done = arguments[0];
+      window.__VELTRANE__.event.listen('node:tick', (e) => done({ event: e.event, payload: e.payload }))
+        .then(() => window.__VELTRANE__.core.invoke('node_start'));`);
+    assert.deepEqual(tick, { event: 'node:tick', payload: null });
+    assert.ok(trayItems.length >= 1, 'the tray icon registered with the tray host');
+
+    // The user closes the window: it hides, and the page and node keep going.
+    await session.run('window.__ticks = 0; window.__VELTRANE__.event.listen("node:tick", () => { window.__ticks++; });');
+    assert.equal(x11('state', TITLE), 'mapped');
+    x11('close', TITLE);
+    await waitFor(async () => x11('state', TITLE) === 'unmapped', 5000);
+    await sleep(3500);
+    assert.ok((await session.run('return window.__ticks')) >= 2, 'ticks keep coming while hidden');
+    const timer = await session.runAsync('const done = arguments[0]; const t0 = Date.now(); let n = 0; const id = setInterval(() => { if (++n === 4) { clearInterval(id); done(Date.now() - t0); } }, 250);');
+    assert.ok(timer < 2000, `page timers keep their pace while hidden (${timer} ms for 4 x 250 ms)`);
+  } finally {
+    await session.end().catch(() => {});
+  }
+});
+
+test('localStorage survives a restart of the program', async () => {
+  let session = await driver.newSession();
+  await session.run('localStorage.setItem("veltrane_test", "kept " + 42)');
+  await session.end();
+  await sleep(500);
+  session = await driver.newSession();
+  try {
+    assert.equal(await session.run('return localStorage.getItem("veltrane_test")'), 'kept 42');
+  } finally {
+    await session.end().catch(() => {});
+  }
+});
+
+test('a page from another origin gets no bridge', async () => {
+  const session = await driver.newSession();
+  try {
+    await session.navigate('data:text/html,<title>outside</title><p>outside page</p>');
+    assert.equal(await session.run('return document.title'), 'outside');
+    assert.equal(await session.run('return typeof window.__VELTRANE__'), 'undefined');
+    const answer = await session.runAsync(`const done = arguments[0];
+      document.addEventListener('veltrane:reply', () => done('answered'));
+      document.dispatchEvent(new CustomEvent('veltrane:invoke', { detail: JSON.stringify({ id: 1, cmd: 'get_node_public_key', args: {} }) }));
+      setTimeout(() => done('no answer'), 1500);`);
+    assert.equal(answer, 'no answer');
+  } finally {
+    await session.end().catch(() => {});
+  }
+});
