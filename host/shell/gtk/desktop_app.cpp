@@ -55,7 +55,7 @@ int run_desktop(int argc, char** argv) {
   const Configuration config = build_configuration_on_context_thread(Deployment::builtin(), std::make_shared<EmbeddedAssets>());
   (*app)->apply_configuration(config);
 
-  MainWindow window(**app, config, opener, MainWindowOptions{kAutomation});
+  MainWindow window(**app, config, opener, MainWindowOptions{kAutomation, {}});
   events.attach(&window);
   picker.attach(window.window());
 

@@ -34,7 +34,7 @@ void finish_reply(PendingReply* p, const std::string& answer) {
 }  // namespace
 
 MainWindow::MainWindow(Application& app, const Configuration& config, SystemOpener& opener, MainWindowOptions options)
-    : app_(app), config_(config), opener_(opener) {
+    : app_(app), config_(config), on_first_load_(std::move(options.on_first_load)), opener_(opener) {
   // The page store must survive restarts: a persistent data manager.
   auto data = web_view_data_folder();
   if (!data) fatal("the per-user folders cannot be resolved");
@@ -67,6 +67,15 @@ MainWindow::MainWindow(Application& app, const Configuration& config, SystemOpen
                                        nullptr));
   g_object_unref(settings);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&MainWindow::on_decide_policy), this);
+  if (on_first_load_)
+    g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+                       auto* w = static_cast<MainWindow*>(self);
+                       if (event != WEBKIT_LOAD_FINISHED || !w->on_first_load_) return;
+                       auto notify = std::move(w->on_first_load_);
+                       w->on_first_load_ = nullptr;
+                       notify();
+                     }),
+                     this);
 
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window_, std::string(identity::kMainWindowTitle).c_str());

@@ -4,6 +4,7 @@
 // world so that only the application's own pages reach the host.
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <string>
 
 #include "app/application.h"
@@ -13,7 +14,8 @@
 namespace veltrane {
 
 struct MainWindowOptions {
-  bool automation = false;  // test builds only: WebDriver may drive the view
+  bool automation = false;              // test builds only: WebDriver may drive the view
+  std::function<void()> on_first_load;  // told once, when the first page has loaded
 };
 
 class MainWindow {
@@ -47,6 +49,7 @@ class MainWindow {
 
   Application& app_;
   const Configuration& config_;
+  std::function<void()> on_first_load_;
   SystemOpener& opener_;
   WebKitWebContext* context_ = nullptr;
   WebKitUserContentManager* content_ = nullptr;

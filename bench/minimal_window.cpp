@@ -1,0 +1,39 @@
+// The yardstick for bench_window: the least a WebKitGTK window can be, one
+// static page and nothing else. Same output as bench_window.
+//   bench_minimal_window [idle-seconds]
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "process_tree.h"
+
+static int idle_seconds = 60;
+
+int main(int argc, char** argv) {
+  idle_seconds = argc > 1 ? std::atoi(argv[1]) : 60;
+  gtk_init(&argc, &argv);
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_default_size(GTK_WINDOW(window), 1200, 800);
+  GtkWidget* view = webkit_web_view_new();
+  gtk_container_add(GTK_CONTAINER(window), view);
+  g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer) {
+                     if (event != WEBKIT_LOAD_FINISHED) return;
+                     std::printf("loaded_at %.6f\n", veltrane::bench::now_epoch_seconds());
+                     std::fflush(stdout);
+                     g_timeout_add_seconds(static_cast<guint>(idle_seconds), +[](gpointer) -> gboolean {
+                       std::printf("rss_kib %ld\n", veltrane::bench::tree_rss_kib());
+                       std::fflush(stdout);
+                       gtk_main_quit();
+                       return G_SOURCE_REMOVE;
+                     }, nullptr);
+                   }),
+                   nullptr);
+  webkit_web_view_load_html(WEBKIT_WEB_VIEW(view),
+                            "<!DOCTYPE html><html><body style='background:#0b0f1a;color:#fff'><h1>Hello</h1></body></html>",
+                            "about:blank");
+  gtk_widget_show_all(window);
+  gtk_main();
+  return 0;
+}

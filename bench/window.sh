@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Start-up to the first page's load event, and resident memory after a spell
+# idle with the node running, for the desktop window and for a minimal
+# WebKitGTK window, side by side under Xvfb. Target: within 1.3x on both.
+#   bench/window.sh [idle-seconds] [runs]   (defaults 60 and 3)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${VELTRANE_BUILD_DIR:-build}
+idle=${1:-60}
+runs=${2:-3}
+export XDG_DATA_HOME=$(mktemp -d /tmp/veltrane-bench-window-XXXXXX)
+trap 'rm -rf "$XDG_DATA_HOME"' EXIT
+
+measure() {  # program -> "startup_seconds rss_kib"
+  local start out
+  start=$(date +%s.%N)
+  out=$("$@" "$idle")
+  local loaded rss
+  loaded=$(awk '/^loaded_at/ {print $2}' <<<"$out")
+  rss=$(awk '/^rss_kib/ {print $2}' <<<"$out")
+  echo "$(echo "$loaded - $start" | bc -l) $rss"
+}
+
+run_all() {
+  local ours_t=0 ours_m=0 mini_t=0 mini_m=0
+  for _ in $(seq "$runs"); do
+    read -r t m < <(measure "$build/bench/bench_window")
+    ours_t=$(echo "$ours_t + $t" | bc -l); ours_m=$((ours_m + m))
+    read -r t m < <(measure "$build/bench/bench_minimal_window")
+    mini_t=$(echo "$mini_t + $t" | bc -l); mini_m=$((mini_m + m))
+  done
+  printf "start-up to first load: ours %.3f s, minimal %.3f s, ratio %.2fx (target <= 1.3)\n" \
+    "$(echo "$ours_t / $runs" | bc -l)" "$(echo "$mini_t / $runs" | bc -l)" "$(echo "$ours_t / $mini_t" | bc -l)"
+  printf "resident memory after %s s idle: ours %d MiB, minimal %d MiB, ratio %.2fx (target <= 1.3)\n" \
+    "$idle" $((ours_m / runs / 1024)) $((mini_m / runs / 1024)) "$(echo "$ours_m / $mini_m" | bc -l)"
+}
+
+if [ -z "${DISPLAY:-}" ]; then
+  exec xvfb-run -a -s "-screen 0 1400x1000x24" dbus-run-session -- "$0" "$@"
+fi
+run_all

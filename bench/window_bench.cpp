@@ -1,0 +1,48 @@
+// The desktop program's window: when its first page has loaded, and its
+// resident memory (with WebKit's processes) after a while idle with the node
+// running. Prints "loaded_at EPOCH" and "rss_kib N" for bench/window.sh.
+//   bench_window [idle-seconds]
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/application.h"
+#include "config/assets.h"
+#include "platform/posix_process.h"
+#include "platform/xdg_opener.h"
+#include "process_tree.h"
+#include "shell/gtk/gtk_event_sink.h"
+#include "shell/gtk/gtk_folder_picker.h"
+#include "shell/gtk/main_window.h"
+
+using namespace veltrane;
+
+int main(int argc, char** argv) {
+  const int idle = argc > 1 ? std::atoi(argv[1]) : 60;
+  gtk_init(&argc, &argv);
+  GtkEventSink events;
+  XdgOpener opener;
+  GtkFolderPicker picker;
+  PosixProcess process({argv[0]});
+  auto app = std::move(Application::create(ShellServices{events, opener, picker, process}).value());
+  const Configuration config = build_configuration_on_context_thread(Deployment::builtin(), std::make_shared<EmbeddedAssets>());
+  app->apply_configuration(config);
+  MainWindowOptions options;
+  options.on_first_load = [&] {
+    std::printf("loaded_at %.6f\n", bench::now_epoch_seconds());
+    std::fflush(stdout);
+    (void)app->invoke("node_start", Json::object());
+    g_timeout_add_seconds(static_cast<guint>(idle), +[](gpointer) -> gboolean {
+      std::printf("rss_kib %ld\n", bench::tree_rss_kib());
+      std::fflush(stdout);
+      gtk_main_quit();
+      return G_SOURCE_REMOVE;
+    }, nullptr);
+  };
+  MainWindow window(*app, config, opener, std::move(options));
+  events.attach(&window);
+  gtk_main();
+  events.attach(nullptr);
+  return 0;
+}
