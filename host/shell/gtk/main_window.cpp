@@ -80,6 +80,14 @@ MainWindow::MainWindow(Application& app, const Configuration& config, SystemOpen
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window_, std::string(identity::kMainWindowTitle).c_str());
   gtk_window_set_default_size(window_, identity::kMainWindowWidth, identity::kMainWindowHeight);
+  gtk_window_set_role(window_, std::string(identity::kMainWindowLabel).c_str());
+  if (auto icon = lookup_asset(EmbeddedAssets(), "/assets/icon-192.png")) {
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    const bool written =
+        gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(icon->body.data()), icon->body.size(), nullptr);
+    if (gdk_pixbuf_loader_close(loader, nullptr) && written) gtk_window_set_icon(window_, gdk_pixbuf_loader_get_pixbuf(loader));
+    g_object_unref(loader);
+  }
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   webkit_web_view_load_uri(view_, (std::string(kOrigin) + "/" + std::string(identity::kMainWindowContent)).c_str());
   gtk_widget_show_all(GTK_WIDGET(window_));
