@@ -1,8 +1,9 @@
 // Build-time tool: turns files into a C++ table compiled into the program.
 //
-//   embed_files [--brotli] --symbol NAME --root DIR --out FILE.cpp REL_PATH...
+//   embed_files [--brotli] --symbol NAME --root DIR --out FILE.cpp ENTRY...
 //
-// Each entry is keyed by "/" + REL_PATH. With --brotli the bytes are stored
+// An ENTRY is REL_PATH (read below DIR) or SOURCE=REL_PATH (read from SOURCE);
+// each is keyed by "/" + REL_PATH. With --brotli the bytes are stored
 // compressed (quality 11) and the original size is recorded beside them.
 #include <brotli/encode.h>
 
@@ -89,7 +90,12 @@ int main(int argc, char** argv) {
          "#include \"config/embedded_file.h\"\n\nnamespace veltrane {\nnamespace {\n";
   std::vector<std::pair<std::string, std::size_t>> entries;  // key, original size
   for (std::size_t n = 0; n < o.files.size(); ++n) {
-    const std::string original = read_file(o.root + "/" + o.files[n]);
+    std::string source = o.root + "/" + o.files[n], key = o.files[n];
+    if (const auto eq = o.files[n].find('='); eq != std::string::npos) {
+      source = o.files[n].substr(0, eq);
+      key = o.files[n].substr(eq + 1);
+    }
+    const std::string original = read_file(source);
     const std::string stored = o.brotli ? compress(original) : original;
     src << "const unsigned char file_" << n << "[] = {";
     for (std::size_t i = 0; i < stored.size(); ++i) {
@@ -98,7 +104,7 @@ int main(int argc, char** argv) {
     }
     if (stored.empty()) src << "0";
     src << "};\nconstexpr std::size_t file_" << n << "_size = " << stored.size() << ";\n";
-    entries.emplace_back("/" + o.files[n], original.size());
+    entries.emplace_back("/" + key, original.size());
   }
   src << "const EmbeddedFile table[] = {\n";
   for (std::size_t n = 0; n < entries.size(); ++n)

@@ -1,5 +1,6 @@
 #include "config/configuration.h"
 
+#include "config/page_settings.h"
 #include "config/security_policy.h"
 
 namespace veltrane {
@@ -9,8 +10,8 @@ Result<Configuration> build_configuration(Deployment deployment, std::shared_ptr
   Configuration c;
   c.security_policy = build_security_policy(deployment);
   c.updater = UpdaterSettings{true, deployment.update_endpoint, deployment.update_pubkey};
+  c.assets = std::make_shared<PageSettingsAssets>(std::move(assets), page_settings_module(deployment));
   c.deployment = std::move(deployment);
-  c.assets = std::move(assets);
   return c;
 }
 

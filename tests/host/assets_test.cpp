@@ -109,7 +109,10 @@ TEST(EmbeddedAssets, EveryEntryDecompressesToItsSourceFile) {
   for (const auto& f : embedded_asset_table()) {
     auto body = assets.read(f.path);
     ASSERT_TRUE(body) << f.path;
-    EXPECT_EQ(*body, slurp(ui / std::string(f.path.substr(1)))) << f.path;
+    const fs::path source = f.path == "/chart.umd.js"
+                                ? fs::path(VELTRANE_SOURCE_DIR) / "node_modules/chart.js/dist/chart.umd.js"
+                                : ui / std::string(f.path.substr(1));
+    EXPECT_EQ(*body, slurp(source)) << f.path;
     ++count;
   }
   for (const char* required : {"/index.html", "/manifest.web.json", "/assets/icon-192.png", "/assets/icon-512.png",
