@@ -43,7 +43,10 @@ test('the window shows the embedded page, answers commands and delivers node eve
   const session = await driver.newSession();
   try {
     assert.equal(await session.url(), 'app://localhost/index.html');
-    await waitFor(async () => (await session.run('return document.getElementById("host-status").textContent')) === 'Version 0.1.3');
+    // The lock screen is up: the boot sequence asked the host whether a wallet exists.
+    await waitFor(async () => (await session.run('return document.getElementById("createAccount").style.display')) === 'block');
+    const version = await session.runAsync('const done = arguments[0]; window.__VELTRANE__.app.getVersion().then(done, done);');
+    assert.equal(version, '0.1.3');
     const png = await session.screenshot();
     assert.equal(png.subarray(1, 4).toString(), 'PNG');
     assert.equal(png.readUInt32BE(16), 1200);

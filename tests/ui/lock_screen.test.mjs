@@ -1,0 +1,158 @@
+// The lock screen in Chromium, in desktop mode (the real bridge and host) and
+// in web mode (a plain static server).
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import { desktopPages, displayed, openBrowser, screenshotDir, toasts, waitForToast, webPages } from './page_harness.mjs';
+
+const ABANDON = 'abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about';
+const ABANDON_ADDRESS = '0xed0f8784166e0abfff51a9aff9ba259d8c028ed3';
+
+async function typePin(page, pin) {
+  await page.click('#pinPad .pin-box >> nth=0');
+  await page.keyboard.type(pin);
+}
+
+async function createAndConfirm(page, pin = '123456') {
+  await page.type('#newPin', pin);
+  await page.type('#confirmPin', pin);
+  await page.click('#createWallet');
+  await page.waitForFunction(() => document.getElementById('backupScreen').style.display === 'block');
+  const words = await page.$$eval('#mnemonicWords .word-tile', (tiles) => tiles.map((t) => t.textContent));
+  await page.click('#confirmBackupBtn');
+  await page.waitForFunction(() => document.getElementById('dashboard').style.display === 'flex');
+  return words;
+}
+
+for (const mode of ['desktop', 'web']) {
+  describe(`lock screen, ${mode} mode`, () => {
+    let pages, ui;
+    before(async () => {
+      pages = mode === 'desktop' ? await desktopPages() : await webPages();
+      ui = await openBrowser();
+    });
+    after(async () => {
+      await ui.browser.close();
+      await pages.stop();
+    });
+
+    test('first launch: PIN rules, create, twelve words, confirm, dashboard', async () => {
+      const { page } = ui;
+      await page.goto(pages.url);
+      await page.waitForFunction(() => !document.body.classList.contains('app-preload'));
+      assert.equal(await displayed(page, 'createAccount'), true);
+      assert.equal(await displayed(page, 'login'), false);
+      fs.mkdirSync(screenshotDir, { recursive: true });
+      await page.screenshot({ path: path.join(screenshotDir, `lock-${mode}-1200x800.png`) });
+
+      await page.type('#newPin', '12a3456');
+      assert.equal(await page.inputValue('#newPin'), '123456', 'the letter is removed, six digits kept');
+      await page.type('#confirmPin', '654321');
+      await page.click('#createWallet');
+      await waitForToast(page, 'PIN mismatch');
+      await page.fill('#confirmPin', '');
+      await page.type('#confirmPin', '123');
+      await page.fill('#newPin', '');
+      await page.type('#newPin', '123');
+      await page.click('#createWallet');
+      await waitForToast(page, 'PIN must be exactly 6 digits');
+      assert.equal(await displayed(page, 'createAccount'), true);
+      await page.fill('#newPin', '');
+      await page.fill('#confirmPin', '');
+
+      await page.type('#newPin', '123456');
+      await page.type('#confirmPin', '123456');
+      await page.click('#createWallet');
+      await page.waitForFunction(() => document.getElementById('backupScreen').style.display === 'block');
+      const words = await page.$$eval('#mnemonicWords .word-tile', (tiles) => tiles.map((t) => t.textContent));
+      assert.equal(words.length, 12);
+      words.forEach((w, i) => assert.match(w, new RegExp(`^${i + 1}\\. [a-z]+$`)));
+      await page.screenshot({ path: path.join(screenshotDir, `backup-${mode}-1200x800.png`) });
+
+      await page.dblclick('#confirmBackupBtn');
+      await page.waitForFunction(() => document.getElementById('dashboard').style.display === 'flex');
+      await waitForToast(page, 'Wallet created successfully');
+      assert.equal((await toasts(page)).filter((t) => t.text === 'Wallet created successfully').length, 1, 'routing ran once');
+      assert.equal(await displayed(page, 'lockScreen'), false);
+      assert.equal(await page.$eval('#overview', (e) => e.classList.contains('active')), true);
+      const address = await page.$eval('#nodeAddressValue', (e) => e.textContent);
+      assert.match(address, mode === 'desktop' ? /^0x[0-9a-f]{40}$/ : /^vtn_[0-9a-f]{40}$/);
+      assert.equal(await page.$eval('.walletAddress', (e) => e.textContent), `${address.slice(0, 6)}...${address.slice(-4)}`);
+      assert.equal(await page.$eval('#walletBalance', (e) => e.textContent), '1.000000 VELT');
+      await page.waitForTimeout(400);
+      await page.screenshot({ path: path.join(screenshotDir, `dashboard-${mode}-1200x800.png`) });
+    });
+
+    test('reload: unlock on the pad; a wrong PIN empties it', async () => {
+      const { page } = ui;
+      await page.reload();
+      await page.waitForFunction(() => document.getElementById('login').style.display === 'block');
+      assert.equal(await displayed(page, 'createAccount'), false);
+      await typePin(page, '1234');
+      await page.keyboard.press('Enter');
+      await page.waitForTimeout(200);
+      assert.equal((await toasts(page)).length, 0, 'four digits and Enter do nothing');
+      await page.keyboard.type('59'); // the sixth digit submits: a wrong PIN
+      await page.waitForFunction(() => [...document.querySelectorAll('.toast')].some((t) => t.textContent === 'Wrong PIN'));
+      assert.deepEqual(await page.$$eval('.pin-box', (b) => b.map((x) => x.value)), ['', '', '', '', '', '']);
+      assert.equal(await page.inputValue('#loginPin'), '');
+      assert.equal(await page.evaluate(() => document.activeElement.dataset.index), '0');
+
+      await typePin(page, '123456');
+      await page.waitForFunction(() => document.getElementById('dashboard').style.display === 'flex');
+    });
+
+    test('Backspace in an empty box moves back without clearing', async () => {
+      const { page } = ui;
+      await page.reload();
+      await page.waitForFunction(() => document.getElementById('login').style.display === 'block');
+      await typePin(page, '12');
+      assert.equal(await page.evaluate(() => document.activeElement.dataset.index), '2');
+      await page.keyboard.press('Backspace');
+      assert.equal(await page.evaluate(() => document.activeElement.dataset.index), '1');
+      assert.equal(await page.$$eval('.pin-box', (b) => b[1].value), '2');
+    });
+
+    test('recovery: blank phrase first, then the phrase under a new PIN', async () => {
+      const { page } = ui;
+      await page.reload();
+      await page.waitForFunction(() => !document.body.classList.contains('app-preload'));
+      await page.click('#forgotPinLink');
+      assert.equal(await displayed(page, 'pinRecovery'), true);
+      await page.type('#recoverPin', '12');
+      await page.click('#recoverWalletBtn');
+      await waitForToast(page, 'Private key required');
+      await page.fill('#recoverKey', `  ${ABANDON.toUpperCase().replace(/ /g, '  ')}\n`);
+      await page.click('#recoverWalletBtn');
+      await waitForToast(page, 'PIN must be exactly 6 digits');
+      await page.type('#recoverPin', '3456');
+      await page.click('#recoverWalletBtn');
+      if (mode === 'desktop') {
+        // The host takes only exact BIP-39 words: capitals are refused.
+        await waitForToast(page, 'Recovery failed');
+        await page.fill('#recoverKey', ABANDON);
+        await page.click('#recoverWalletBtn');
+      }
+      await waitForToast(page, 'Wallet recovered successfully');
+      await page.waitForFunction(() => document.getElementById('dashboard').style.display === 'flex');
+      const address = await page.$eval('#nodeAddressValue', (e) => e.textContent);
+      if (mode === 'desktop') {
+        assert.equal(address, ABANDON_ADDRESS);
+      } else {
+        assert.match(address, /^vtn_[0-9a-f]{40}$/);
+        assert.equal(await page.evaluate(() => localStorage.getItem('wallet_secret_type')), 'mnemonic');
+      }
+    });
+
+    test('logout returns to the unlock card', async () => {
+      const { page } = ui;
+      await page.evaluate(() => localStorage.setItem('node_running', 'true'));
+      await Promise.all([page.waitForNavigation(), page.click('#logoutBtn')]);
+      await page.waitForFunction(() => document.getElementById('login').style.display === 'block');
+      assert.equal(await page.evaluate(() => localStorage.getItem('node_running')), null);
+      assert.equal(await page.evaluate(() => localStorage.getItem('wallet_unlocked')), null);
+    });
+  });
+}

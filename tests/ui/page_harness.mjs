@@ -1,0 +1,71 @@
+// Serving the pages for browser tests: in desktop mode through the real
+// headless bridge, in web mode from a plain static server.
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+
+import { startBridge } from '../e2e/bridge_process.mjs';
+import { launchChromium } from '../e2e/browser.mjs';
+
+const TYPES = { '.html': 'text/html', '.css': 'text/css', '.js': 'text/javascript', '.json': 'application/json', '.png': 'image/png', '.ico': 'image/vnd.microsoft.icon' };
+
+export async function desktopPages() {
+  const dataHome = fs.mkdtempSync(path.join(os.tmpdir(), 'veltrane-ui-'));
+  const bridge = await startBridge(['--no-external'], { XDG_DATA_HOME: dataHome });
+  return {
+    url: bridge.url,
+    bridge,
+    async stop() {
+      await bridge.stop();
+      fs.rmSync(dataHome, { recursive: true, force: true });
+    },
+  };
+}
+
+// The pages as an ordinary web site: no page bridge.
+export async function webPages() {
+  const settings = JSON.parse(fs.readFileSync('deployment.json', 'utf8'));
+  const server = http.createServer((req, res) => {
+    const pathname = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    let body;
+    let file = pathname === '/' ? '/index.html' : pathname;
+    if (file === '/deployment.js') {
+      body = `export const deployment = ${JSON.stringify(settings)};\nexport default deployment;\n`;
+    } else if (file === '/chart.umd.js') {
+      body = fs.readFileSync('node_modules/chart.js/dist/chart.umd.js');
+    } else {
+      const full = path.join('ui', path.normalize(file));
+      if (!full.startsWith('ui' + path.sep) || !fs.existsSync(full)) {
+        res.writeHead(404);
+        res.end();
+        return;
+      }
+      body = fs.readFileSync(full);
+    }
+    res.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream' });
+    res.end(body);
+  });
+  await new Promise((r) => server.listen(0, '127.0.0.1', r));
+  return { url: `http://127.0.0.1:${server.address().port}/`, stop: () => new Promise((r) => server.close(r)) };
+}
+
+export async function openBrowser(viewport = { width: 1200, height: 800 }) {
+  const browser = await launchChromium();
+  const context = await browser.newContext({ viewport, hasTouch: true });
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  return { browser, context, page, errors };
+}
+
+// Texts of the toasts on the page now.
+export const toasts = (page) => page.$$eval('.toast', (els) => els.map((e) => ({ text: e.textContent, type: e.className.replace('toast', '').trim() })));
+
+export async function waitForToast(page, text) {
+  await page.waitForFunction((t) => [...document.querySelectorAll('.toast')].some((e) => e.textContent === t), text);
+}
+
+export const displayed = (page, id) => page.$eval(`#${id}`, (e) => getComputedStyle(e).display !== 'none');
+
+export const screenshotDir = path.join(process.env.VELTRANE_BUILD_DIR ?? 'build', 'test-artifacts');

@@ -1,0 +1,156 @@
+// The dashboard's application state, backed by the page store, with change
+// watchers; the networks; the reward ledger and the public node snapshot.
+import { deployment } from './deployment.js';
+import { composeKey, readFlag, readJson, readNumber, storage, writeJson } from './store.js';
+
+export const NETWORKS = Object.freeze({
+  testnet: Object.freeze({ label: 'Testnet', api: deployment.networks.testnet.api, firebaseRoot: 'testnet' }),
+  mainnet: Object.freeze({ label: 'Mainnet', api: deployment.networks.mainnet.api, firebaseRoot: 'mainnet' }),
+});
+
+const watchers = new Map();
+
+export function watch(field, callback) {
+  if (!watchers.has(field)) watchers.set(field, []);
+  watchers.get(field).push(callback);
+}
+
+function knownNetwork(key) {
+  return Object.prototype.hasOwnProperty.call(NETWORKS, key) ? key : 'testnet';
+}
+
+function recordFromStore() {
+  return {
+    address: '',
+    balance: readNumber('balance', 1),
+    staked: readNumber('staked', 0),
+    storage: readNumber('storage', 0),
+    uptime: 0,
+    blocks: readNumber('blocks', 0),
+    peers: 3,
+    veltclickStake: readNumber('veltclick_stake', 0),
+    veltclickActive: readFlag('veltclick_active'),
+    engagementActive: readFlag('engagement_active'),
+    genesisActive: readFlag('genesis_active'),
+    networkTestActive: readFlag('network_test_active'),
+    genesisRuns: readNumber('genesis_runs', 0),
+    networkTestRuns: readNumber('network_test_runs', 0),
+    nodeRunning: false,
+    storagePaused: false,
+    earned: readNumber('earned', 0),
+    claimable: readNumber('claimable', 0),
+    lastTick: readNumber('node_last_tick', Date.now()),
+    storagePath: storage.get('storage_path') ?? '',
+    storageUsedBytes: readNumber('storage_used_bytes', 0),
+    storageIndexedFiles: readNumber('storage_indexed_files', 0),
+    downtimeMinutes: readNumber('node_downtime_minutes', 0),
+    faucetRemaining: 3,
+    faucetMaxRequests: 3,
+    network: 'testnet',
+  };
+}
+
+// Every assignment to a field runs that field's watchers, changed or not.
+function watched(record) {
+  return new Proxy(record, {
+    set(target, field, value) {
+      target[field] = value;
+      for (const callback of watchers.get(field) || []) callback(value);
+      return true;
+    },
+  });
+}
+
+export let state = watched(recordFromStore());
+
+// Builds the state from the page store (the module load of the dashboard).
+export function loadState() {
+  state = watched(recordFromStore());
+  state.network = knownNetwork(storage.get('network'));
+  return state;
+}
+
+// The fields that are read again later in the same load.
+export function rereadRuntimeFields() {
+  state.nodeRunning = readFlag('node_running');
+  state.storagePaused = readFlag('storage_paused');
+  state.lastTick = readNumber('node_last_tick', Date.now());
+  state.peers = readNumber('peers', 3);
+}
+
+// Completes the state for an unlocked wallet.
+export function hydrate(address) {
+  state.address = address || '';
+  state.balance = readNumber('balance', 1);
+  state.staked = readNumber('staked', 0);
+  state.storage = readNumber('storage', 25);
+}
+
+export function getNetworkConfig() {
+  return NETWORKS[knownNetwork(state.network)];
+}
+
+export const RewardLedger = {
+  key(address) {
+    return composeKey('ledger', address);
+  },
+  get(address) {
+    return readJson(RewardLedger.key(address), []);
+  },
+  add({ type, source, amount, meta }) {
+    if (!state.address) return;
+    const list = RewardLedger.get(state.address);
+    list.push({ id: crypto.randomUUID(), type, source, amount, timestamp: Date.now(), meta: meta || {} });
+    writeJson(RewardLedger.key(state.address), list);
+  },
+};
+
+export const NodeRegistry = {
+  all() {
+    return readJson('public_nodes', []);
+  },
+  upsert(record) {
+    const list = NodeRegistry.all();
+    const entry = { ...record };
+    if (entry.lastSeen === undefined) entry.lastSeen = Date.now();
+    const at = list.findIndex((n) => n && n.nodeId === entry.nodeId);
+    if (at >= 0) list[at] = { ...list[at], ...entry };
+    else list.push(entry);
+    writeJson('public_nodes', list);
+  },
+};
+
+// The node identity: the stored one, else the engine's (once it runs), else a placeholder.
+let engineNodeId = null;
+export function setEngineNodeId(id) {
+  engineNodeId = id || null;
+}
+export function nodeIdentity() {
+  return storage.get('node_id') || engineNodeId || 'desktop-node';
+}
+
+export function syncPublicNodeSnapshot() {
+  if (!state.address) return;
+  NodeRegistry.upsert({
+    nodeId: engineNodeId || storage.get('node_id') || 'desktop-node',
+    address: state.address,
+    storage: state.storage,
+    stake: state.staked,
+    uptime: state.uptime,
+    peers: state.peers,
+    blocks: state.blocks,
+    claimable: state.claimable,
+    status: state.nodeRunning ? (state.storagePaused ? 'paused' : 'running') : 'stopped',
+    veltclick: !!state.veltclickActive,
+    genesis: !!state.genesisActive,
+    networkTest: !!state.networkTestActive,
+    genesisRuns: state.genesisRuns,
+    networkTestRuns: state.networkTestRuns,
+    platform: 'desktop',
+    network: state.network || 'testnet',
+    storagePath: state.storagePath || '',
+    usedBytes: state.storageUsedBytes,
+    indexedFiles: state.storageIndexedFiles,
+    lastSeen: Date.now(),
+  });
+}
