@@ -91,7 +91,8 @@ describe('bridge protocol', () => {
     assert.equal(res.headers['content-type'], 'text/html');
     assert.match(res.headers['content-security-policy'], /^default-src 'self' asset: data: blob: filesystem: /);
     const injected = res.body.indexOf('__VELTRANE__');
-    assert.ok(injected > 0 && injected < res.body.indexOf('<script type="module">'));
+    assert.ok(injected > 0 && injected < res.body.indexOf('<script src="./chart.umd.js">'));
+    assert.ok(res.body.indexOf('<script src="./chart.umd.js">') < res.body.indexOf('<script type="module" src="./app.js">'));
     assert.ok(res.body.includes(bridge.token));
     const fallback = await request(bridge, 'GET', '/no-such-script.js');
     assert.equal(fallback.headers['content-type'], 'text/html');
@@ -155,5 +156,29 @@ describe('node events through the bridge', () => {
     await events.ready;
     await bridge.invoke('node_start');
     assert.equal(await bridge.stop(), 0);
+  });
+});
+
+describe('deployment settings', () => {
+  test('--deployment replaces the settings the pages read and the policy, without a rebuild', async () => {
+    const fs = await import('node:fs');
+    const os = await import('node:os');
+    const path = await import('node:path');
+    const settings = JSON.parse(fs.readFileSync('deployment.json', 'utf8'));
+    settings.productApi = 'https://api.test.example';
+    settings.networks.testnet.api = 'http://127.0.0.1:9';
+    const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'veltrane-deploy-')), 'deployment.json');
+    fs.writeFileSync(file, JSON.stringify(settings));
+    const bridge = await startBridge(['--deployment', file]);
+    try {
+      const module = await request(bridge, 'GET', '/deployment.js');
+      assert.equal(module.headers['content-type'], 'text/javascript');
+      assert.match(module.body, /"api":"http:\/\/127\.0\.0\.1:9"/);
+      const page = await request(bridge, 'GET', '/');
+      assert.match(page.headers['content-security-policy'], / https:\/\/api\.test\.example /);
+    } finally {
+      await bridge.stop();
+      fs.rmSync(path.dirname(file), { recursive: true, force: true });
+    }
   });
 });
