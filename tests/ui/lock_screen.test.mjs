@@ -10,6 +10,14 @@ import { desktopPages, displayed, openBrowser, screenshotDir, toasts, waitForToa
 const ABANDON = 'abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about';
 const ABANDON_ADDRESS = '0xed0f8784166e0abfff51a9aff9ba259d8c028ed3';
 
+// Screenshots at both window sizes, for a person to look at.
+async function capture(page, name) {
+  await page.screenshot({ path: path.join(screenshotDir, `${name}-1200x800.png`) });
+  await page.setViewportSize({ width: 800, height: 900 });
+  await page.screenshot({ path: path.join(screenshotDir, `${name}-800x900.png`) });
+  await page.setViewportSize({ width: 1200, height: 800 });
+}
+
 async function typePin(page, pin) {
   await page.click('#pinPad .pin-box >> nth=0');
   await page.keyboard.type(pin);
@@ -45,7 +53,7 @@ for (const mode of ['desktop', 'web']) {
       assert.equal(await displayed(page, 'createAccount'), true);
       assert.equal(await displayed(page, 'login'), false);
       fs.mkdirSync(screenshotDir, { recursive: true });
-      await page.screenshot({ path: path.join(screenshotDir, `lock-${mode}-1200x800.png`) });
+      await capture(page, `lock-${mode}`);
 
       await page.type('#newPin', '12a3456');
       assert.equal(await page.inputValue('#newPin'), '123456', 'the letter is removed, six digits kept');
@@ -69,7 +77,7 @@ for (const mode of ['desktop', 'web']) {
       const words = await page.$$eval('#mnemonicWords .word-tile', (tiles) => tiles.map((t) => t.textContent));
       assert.equal(words.length, 12);
       words.forEach((w, i) => assert.match(w, new RegExp(`^${i + 1}\\. [a-z]+$`)));
-      await page.screenshot({ path: path.join(screenshotDir, `backup-${mode}-1200x800.png`) });
+      await capture(page, `backup-${mode}`);
 
       await page.dblclick('#confirmBackupBtn');
       await page.waitForFunction(() => document.getElementById('dashboard').style.display === 'flex');
@@ -82,7 +90,7 @@ for (const mode of ['desktop', 'web']) {
       assert.equal(await page.$eval('.walletAddress', (e) => e.textContent), `${address.slice(0, 6)}...${address.slice(-4)}`);
       assert.equal(await page.$eval('#walletBalance', (e) => e.textContent), '1.000000 VELT');
       await page.waitForTimeout(400);
-      await page.screenshot({ path: path.join(screenshotDir, `dashboard-${mode}-1200x800.png`) });
+      await capture(page, `dashboard-${mode}`);
     });
 
     test('reload: unlock on the pad; a wrong PIN empties it', async () => {
