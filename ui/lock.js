@@ -128,17 +128,20 @@ export async function onUnlockWallet() {
   const pin = String(byId('loginPin').value).trim();
   if (!isPin(pin) || unlocking) return;
   unlocking = true;
+  let address;
   try {
-    const address = await NodeWallet.unlock(pin);
-    hydrate(address);
-    display('auth', false);
-    await continueIntoApp();
+    address = await NodeWallet.unlock(pin);
   } catch (err) {
     clearPinPad();
     toast('Wrong PIN', 'error');
+    return;
   } finally {
     unlocking = false;
   }
+  // Past the unlock, a failure is no wrong PIN: it goes to the global report.
+  hydrate(address);
+  display('auth', false);
+  await continueIntoApp();
 }
 
 export function showRecovery() {

@@ -167,6 +167,28 @@ describe('dashboard frame', () => {
     await secret;
   });
 
+  test('a corrupt stored list reaches the global report and is left as it is', async () => {
+    const { page } = ui;
+    await page.evaluate(() => localStorage.setItem('public_nodes', '[{"nodeId":'));
+    await page.reload();
+    await page.waitForFunction(() => document.getElementById('login').style.display === 'block');
+    await page.click('#pinPad .pin-box >> nth=0');
+    await page.keyboard.type('123456');
+    await page.waitForFunction(() => [...document.querySelectorAll('.toast')].some((t) => t.textContent.startsWith('Promise: ')));
+    assert.equal((await page.$$eval('.toast', (t) => t.map((x) => x.textContent))).includes('Wrong PIN'), false);
+    assert.equal(await page.evaluate(() => localStorage.getItem('public_nodes')), '[{"nodeId":');
+    await page.evaluate(() => localStorage.removeItem('public_nodes'));
+    await page.reload();
+    await page.waitForFunction(() => document.getElementById('login').style.display === 'block');
+    await page.click('#pinPad .pin-box >> nth=0');
+    await page.keyboard.type('123456');
+    await page.waitForFunction(() => document.getElementById('dashboard').style.display === 'flex');
+    const nodes = await page.evaluate(() => JSON.parse(localStorage.getItem('public_nodes')));
+    assert.equal(nodes.length, 1);
+    assert.equal(nodes[0].status, 'stopped');
+    assert.equal(nodes[0].platform, 'desktop');
+  });
+
   test('a dispatched action runs once even with a listener bound to the button; failures are reported', async () => {
     const { page } = ui;
     const count = await page.evaluate(async () => {

@@ -32,6 +32,10 @@ BridgeServer::BridgeServer(Application& app, const Configuration& config, EventH
   server_.new_task_queue = [] { return new httplib::ThreadPool(64); };
   server_.set_keep_alive_timeout(2);  // idle connections must not hold up a stop for long
   server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+    // On loopback compression buys nothing, and the library would compress
+    // every text answer anew at its slowest setting (seconds for the charting
+    // library): answer uncompressed.
+    const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
     if (!host_allowed(req)) { refuse(res, "foreign Host header"); return httplib::Server::HandlerResponse::Handled; }
     if (!origin_allowed(req)) { refuse(res, "foreign Origin header"); return httplib::Server::HandlerResponse::Handled; }
     return httplib::Server::HandlerResponse::Unhandled;

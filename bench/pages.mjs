@@ -1,0 +1,48 @@
+// Page benchmarks in Chromium through the real bridge:
+//  - time from navigation to the lock screen being shown;
+//  - one render pass with a 1,000-entry reward ledger and a 100-record public
+//    node list in the page store (target: under 4 ms; it runs every 5 s).
+// Run: VELTRANE_BUILD_DIR=build node bench/pages.mjs [runs]
+import { desktopPages, openBrowser } from '../tests/ui/page_harness.mjs';
+
+const runs = Number(process.argv[2] ?? 5);
+const pages = await desktopPages();
+const { browser, page } = await openBrowser();
+try {
+  const lockTimes = [];
+  for (let i = 0; i < runs; i++) {
+    await page.goto(pages.url);
+    await page.waitForFunction(() => !document.body.classList.contains('app-preload'));
+    lockTimes.push(await page.evaluate(() => {
+      const nav = performance.getEntriesByType('navigation')[0];
+      return performance.now() - (nav ? nav.startTime : 0);
+    }));
+  }
+  // Into the dashboard, then fill the store the way weeks of running would.
+  await page.type('#newPin', '123456');
+  await page.type('#confirmPin', '123456');
+  await page.click('#createWallet');
+  await page.waitForFunction(() => document.getElementById('backupScreen').style.display === 'block');
+  await page.click('#confirmBackupBtn');
+  await page.waitForFunction(() => document.getElementById('dashboard').style.display === 'flex');
+  const perPass = await page.evaluate(() => {
+    const address = window.state.address;
+    const ledger = Array.from({ length: 1000 }, (_, i) => ({
+      id: crypto.randomUUID(), type: 'claim', source: 'node_rewards', amount: i / 1000, timestamp: Date.now() - i * 60000, meta: {},
+    }));
+    localStorage.setItem(`ledger::${address}`, JSON.stringify(ledger));
+    const nodes = Array.from({ length: 99 }, (_, i) => ({ nodeId: `node_${i}`, address: `0x${i}`, storage: 25, status: 'running', lastSeen: Date.now() }));
+    localStorage.setItem('public_nodes', JSON.stringify(nodes));
+    for (let i = 0; i < 20; i++) window.render();  // warm-up
+    const n = 500;
+    const t0 = performance.now();
+    for (let i = 0; i < n; i++) window.render();
+    return (performance.now() - t0) / n;
+  });
+  const sorted = [...lockTimes].sort((a, b) => a - b);
+  console.log(`navigation to lock screen shown: median ${sorted[Math.floor(sorted.length / 2)].toFixed(1)} ms over ${runs} loads`);
+  console.log(`render pass (1,000 ledger entries, 100 public nodes): ${perPass.toFixed(3)} ms per pass (target < 4 ms)`);
+} finally {
+  await browser.close();
+  await pages.stop();
+}
