@@ -189,6 +189,30 @@ describe('dashboard frame', () => {
     assert.equal(nodes[0].platform, 'desktop');
   });
 
+  test('reward ledger and public node snapshot', async () => {
+    const { page } = ui;
+    const result = await page.evaluate(() => {
+      const address = window.state.address;
+      window.RewardLedger.add({ type: 'claim', source: 'node_rewards', amount: 0.5 });
+      const entries = window.RewardLedger.get(address);
+      window.NodeRegistry.upsert({ nodeId: 'peer-1', address: '0xpeer', storage: 10, stake: 2 });
+      window.NodeRegistry.upsert({ nodeId: 'peer-1', stake: 3 });
+      const peer = window.NodeRegistry.all().find((n) => n.nodeId === 'peer-1');
+      window.state.address = '';
+      window.RewardLedger.add({ type: 'claim', source: 'node_rewards', amount: 9 });
+      window.state.address = address;
+      return { key: window.RewardLedger.key(address), entries, after: window.RewardLedger.get(address).length, peer };
+    });
+    assert.match(result.key, /^ledger::0x[0-9a-f]{40}$/);
+    const last = result.entries.at(-1);
+    assert.deepEqual({ type: last.type, source: last.source, amount: last.amount, meta: last.meta }, { type: 'claim', source: 'node_rewards', amount: 0.5, meta: {} });
+    assert.match(last.id, /^[0-9a-f-]{36}$/);
+    assert.equal(result.after, result.entries.length, 'nothing is added while locked');
+    assert.equal(result.peer.address, '0xpeer', 'fields the new record lacks are kept');
+    assert.equal(result.peer.stake, 3);
+    assert.equal(typeof result.peer.lastSeen, 'number');
+  });
+
   test('a dispatched action runs once even with a listener bound to the button; failures are reported', async () => {
     const { page } = ui;
     const count = await page.evaluate(async () => {
