@@ -6,13 +6,18 @@ const transport = (() => {
   const subscribers = new Map();
   let nextId = 1;
 
-  document.addEventListener('veltrane:reply', (e) => {
-    let message;
+  // Messages from the relay are JSON text; anything else is not ours.
+  const messageOf = (e) => {
     try {
-      message = JSON.parse(e.detail);
+      return typeof e.detail === 'string' ? JSON.parse(e.detail) : null;
     } catch (err) {
-      return;
+      return null;
     }
+  };
+
+  document.addEventListener('veltrane:reply', (e) => {
+    const message = messageOf(e);
+    if (!message) return;
     const waiting = pending.get(message.id);
     if (!waiting) return;
     pending.delete(message.id);
@@ -21,12 +26,8 @@ const transport = (() => {
   });
 
   document.addEventListener('veltrane:event', (e) => {
-    let message;
-    try {
-      message = JSON.parse(e.detail);
-    } catch (err) {
-      return;
-    }
+    const message = messageOf(e);
+    if (!message) return;
     for (const deliver of subscribers.get(message.name) || []) deliver(message.payload);
   });
 
