@@ -47,6 +47,8 @@ test('the window shows the embedded page, answers commands and delivers node eve
     await waitFor(async () => (await session.run('return document.getElementById("createAccount").style.display')) === 'block');
     const version = await session.runAsync('const done = arguments[0]; window.__VELTRANE__.app.getVersion().then(done, done);');
     assert.equal(version, '0.1.3');
+    // Let the view paint what the boot sequence just showed.
+    await session.runAsync('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 500)));');
     const png = await session.screenshot();
     assert.equal(png.subarray(1, 4).toString(), 'PNG');
     assert.equal(png.readUInt32BE(16), 1200);
