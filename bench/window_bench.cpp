@@ -13,7 +13,7 @@
 #include "platform/xdg_opener.h"
 #include "process_tree.h"
 #include "shell/gtk/gtk_event_sink.h"
-#include "shell/gtk/gtk_folder_picker.h"
+#include "shell/gtk/gtk_dialogs.h"
 #include "shell/gtk/main_window.h"
 
 using namespace veltrane;
@@ -23,9 +23,9 @@ int main(int argc, char** argv) {
   gtk_init(&argc, &argv);
   GtkEventSink events;
   XdgOpener opener;
-  GtkFolderPicker picker;
+  GtkDialogs dialogs;
   PosixProcess process({argv[0]});
-  auto app = std::move(Application::create(ShellServices{events, opener, picker, process}).value());
+  auto app = std::move(Application::create(ShellServices{events, opener, dialogs, process}).value());
   const Configuration config = build_configuration_on_context_thread(Deployment::builtin(), std::make_shared<EmbeddedAssets>());
   app->apply_configuration(config);
   MainWindowOptions options;

@@ -22,7 +22,7 @@ Result<std::unique_ptr<Application>> Application::create(ShellServices shell, Ap
 Application::Application(ShellServices shell, std::unique_ptr<AppState> state, ApplicationOptions options)
     : shell_(shell),
       opener_(shell.opener),
-      dialog_(shell.folder_picker),
+      dialog_(shell.dialogs),
       autostart_(current_executable()),
       process_(shell.process),
       updater_(shell.events, shell.process),
@@ -37,7 +37,7 @@ Application::Application(ShellServices shell, std::unique_ptr<AppState> state, A
   node_ = std::make_unique<NodeRuntime>(*state_, shell_.events, std::move(options.node));
   add_node_commands(router_, *node_, *state_);
   add_wallet_commands(router_, *state_);
-  add_storage_commands(router_, shell_.opener, shell_.folder_picker);
+  add_storage_commands(router_, shell_.opener, shell_.dialogs);
 }
 
 void Application::apply_configuration(const Configuration& config) { updater_.configure(config.updater); }

@@ -14,7 +14,7 @@
 #include "core/events.h"
 #include "core/router.h"
 #include "node/node_runtime.h"
-#include "services/folder_picker.h"
+#include "services/dialogs.h"
 #include "services/system_opener.h"
 #include "services/app_component.h"
 #include "services/autostart_component.h"
@@ -30,7 +30,7 @@ namespace veltrane {
 struct ShellServices {
   EventSink& events;
   SystemOpener& opener;
-  FolderPicker& folder_picker;
+  Dialogs& dialogs;  // the folder picker among them
   ProcessControl& process;
 };
 

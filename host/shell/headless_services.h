@@ -1,14 +1,15 @@
 #pragma once
 // The shell services of a host without a window: an opener that records what
-// it was asked to open instead of launching anything (--no-external), and a
-// folder picker that answers a preset folder or a cancel.
+// it was asked to open instead of launching anything (--no-external), and
+// dialogs whose folder picker answers a preset folder or a cancel (the other
+// dialogs have no window to show in).
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "services/folder_picker.h"
+#include "services/dialogs.h"
 #include "services/system_opener.h"
 
 namespace veltrane {
@@ -34,7 +35,7 @@ class RecordingOpener final : public SystemOpener {
   std::vector<Opened> opened_;
 };
 
-class PresetFolderPicker final : public FolderPicker {
+class PresetFolderPicker final : public Dialogs {
  public:
   explicit PresetFolderPicker(std::optional<std::string> answer = std::nullopt) : answer_(std::move(answer)) {}
   std::optional<std::string> pick_folder() override;

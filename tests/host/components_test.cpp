@@ -6,6 +6,7 @@
 #include "headless_shell.h"
 #include "platform/autostart.h"
 #include "platform/files.h"
+#include "services/dialog_component.h"
 #include "temp_dir.h"
 
 using namespace veltrane;
@@ -64,6 +65,25 @@ TEST(OpenerComponent, OnlyWebMailAndPhoneLinksAreHandedToTheSystem) {
   EXPECT_EQ(opened[0].target, "https://veltrane.network/docs");
   EXPECT_EQ(opened[4].kind, "reveal");
   EXPECT_EQ(opened[5].target, "/tmp/c");
+}
+
+TEST(DialogComponent, WithoutAWindowOnlyTheFolderPickerAnswers) {
+  HeadlessShell shell;
+  shell.picker.set_answer("/home/p/Storage");
+  DialogComponent dialogs(shell.picker);
+  auto folder = dialogs.invoke("open", Json{{"options", {{"directory", true}}}});
+  ASSERT_TRUE(folder && *folder);
+  EXPECT_EQ(**folder, Json("/home/p/Storage"));
+  shell.picker.set_answer(std::nullopt);
+  EXPECT_TRUE((**dialogs.invoke("open", Json{{"options", {{"directory", true}}}})).is_null());  // cancelled
+  for (const char* command : {"message", "confirm", "save"}) {
+    auto r = dialogs.invoke(command, Json{{"message", "hi"}});
+    ASSERT_TRUE(r) << command;
+    ASSERT_FALSE(*r) << command;
+    EXPECT_EQ(r->error(), "there is no window to show a dialog in");
+  }
+  EXPECT_FALSE(dialogs.invoke("open", Json::object())->ok());
+  EXPECT_FALSE(dialogs.invoke("ask", Json::object()));
 }
 
 TEST(AutostartEntry, EnableWritesDisableRemoves) {

@@ -2,6 +2,8 @@
 """Acts on a top-level X11 window by its title, as a window manager would.
   x11_window.py close TITLE   send WM_DELETE_WINDOW (the user's close request)
   x11_window.py state TITLE   print "mapped", "unmapped" or "missing"
+  x11_window.py others TITLE  print the titles of the other mapped windows (dialogs)
+  x11_window.py close-others TITLE  send WM_DELETE_WINDOW to every other mapped window
 """
 import sys
 
@@ -23,20 +25,43 @@ def find(d, title):
     return walk(d.screen().root)
 
 
+def others(d, title):
+    found = []
+    for w in d.screen().root.query_tree().children:
+        try:
+            name = w.get_wm_name()
+            if name and name != title and w.get_attributes().map_state == X.IsViewable:
+                found.append(w)
+        except Exception:
+            pass
+    return found
+
+
+def close(d, w):
+    wm_protocols = d.intern_atom("WM_PROTOCOLS")
+    delete = d.intern_atom("WM_DELETE_WINDOW")
+    event = protocol.event.ClientMessage(window=w, client_type=wm_protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+    w.send_event(event, event_mask=X.NoEventMask)
+    d.flush()
+
+
 def main():
     action, title = sys.argv[1], sys.argv[2]
     d = display.Display()
+    if action == "others":
+        print("\n".join(w.get_wm_name() for w in others(d, title)))
+        return
+    if action == "close-others":
+        for w in others(d, title):
+            close(d, w)
+        return
     w = find(d, title)
     if action == "state":
         print("missing" if w is None else ("mapped" if w.get_attributes().map_state == X.IsViewable else "unmapped"))
         return
     if w is None:
         sys.exit("no window titled " + title)
-    wm_protocols = d.intern_atom("WM_PROTOCOLS")
-    delete = d.intern_atom("WM_DELETE_WINDOW")
-    event = protocol.event.ClientMessage(window=w, client_type=wm_protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0]))
-    w.send_event(event, event_mask=X.NoEventMask)
-    d.flush()
+    close(d, w)
 
 
 main()

@@ -83,6 +83,23 @@ test('the window shows the embedded page, answers commands and delivers node eve
   }
 });
 
+test('the storage folder picker is a native dialog; closing it answers DIALOG_CANCELLED', async () => {
+  const session = await driver.newSession();
+  try {
+    await session.run(`window.__picked = null; window.__VELTRANE__.core.invoke('pick_storage_folder').then(
+      (v) => { window.__picked = 'chose ' + v; }, (e) => { window.__picked = e; });`);
+    await waitFor(async () => x11('others', TITLE) !== '', 10000);
+    assert.equal(await session.run('return window.__picked'), null, 'the command waits for the dialog');
+    // The page stays responsive while the command waits for the dialog.
+    assert.equal(await session.run('return document.title'), 'Veltrane Node');
+    x11('close-others', TITLE);
+    await waitFor(async () => (await session.run('return window.__picked')) !== null, 10000);
+    assert.equal(await session.run('return window.__picked'), 'DIALOG_CANCELLED');
+  } finally {
+    await session.end().catch(() => {});
+  }
+});
+
 test('localStorage survives a restart of the program', async () => {
   let session = await driver.newSession();
   await session.run('localStorage.setItem("veltrane_test", "kept " + 42)');

@@ -13,7 +13,7 @@
 #include "platform/posix_process.h"
 #include "platform/xdg_opener.h"
 #include "shell/gtk/gtk_event_sink.h"
-#include "shell/gtk/gtk_folder_picker.h"
+#include "shell/gtk/gtk_dialogs.h"
 #include "shell/gtk/main_window.h"
 #include "shell/gtk/tray.h"
 
@@ -47,17 +47,17 @@ int run_desktop(int argc, char** argv) {
 
   GtkEventSink events;
   XdgOpener opener;
-  GtkFolderPicker picker;
+  GtkDialogs dialogs;
   PosixProcess process(std::vector<std::string>(argv, argv + argc));
   // Components, NodeRuntime, the node key and AppState, the command table.
-  auto app = Application::create(ShellServices{events, opener, picker, process});
+  auto app = Application::create(ShellServices{events, opener, dialogs, process});
   if (!app) fatal(app.error());
   const Configuration config = build_configuration_on_context_thread(Deployment::builtin(), std::make_shared<EmbeddedAssets>());
   (*app)->apply_configuration(config);
 
   MainWindow window(**app, config, opener, MainWindowOptions{kAutomation, {}});
   events.attach(&window);
-  picker.attach(window.window());
+  dialogs.attach(window.window());
 
   // The setup step: the tray icon, and closing the window only hides it.
   Tray tray([&window] { window.show_and_focus(); }, [] { gtk_main_quit(); });

@@ -1,0 +1,27 @@
+#pragma once
+// The window's native dialogs: the folder picker, message, confirmation,
+// open and save. Each is opened on the GTK main thread for a command that
+// waits for its answer on the command thread.
+#include <gtk/gtk.h>
+
+#include <atomic>
+
+#include "services/dialogs.h"
+
+namespace veltrane {
+
+class GtkDialogs final : public Dialogs {
+ public:
+  void attach(GtkWindow* parent) { parent_.store(parent); }
+  std::optional<std::string> pick_folder() override;
+  Status message(const std::string& title, const std::string& text) override;
+  Result<bool> confirm(const std::string& title, const std::string& text) override;
+  Result<std::optional<std::string>> open_file(const std::string& title) override;
+  Result<std::optional<std::string>> save_file(const std::string& title, const std::string& suggested_name) override;
+
+ private:
+  std::optional<std::string> choose(GtkFileChooserAction action, const std::string& title, const std::string& name);
+  std::atomic<GtkWindow*> parent_{nullptr};
+};
+
+}  // namespace veltrane
