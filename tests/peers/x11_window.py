@@ -2,8 +2,8 @@
 """Acts on a top-level X11 window by its title, as a window manager would.
   x11_window.py close TITLE   send WM_DELETE_WINDOW (the user's close request)
   x11_window.py state TITLE   print "mapped", "unmapped" or "missing"
-  x11_window.py others TITLE  print the titles of the other mapped windows (dialogs)
-  x11_window.py close-others TITLE  send WM_DELETE_WINDOW to every other mapped window
+  x11_window.py others TITLE  print the titles of the mapped dialogs (transient windows)
+  x11_window.py close-others TITLE  send WM_DELETE_WINDOW to every mapped dialog
 """
 import sys
 
@@ -30,7 +30,8 @@ def others(d, title):
     for w in d.screen().root.query_tree().children:
         try:
             name = w.get_wm_name()
-            if name and name != title and w.get_attributes().map_state == X.IsViewable:
+            transient = w.get_wm_transient_for()
+            if name != title and transient is not None and w.get_attributes().map_state == X.IsViewable:
                 found.append(w)
         except Exception:
             pass
@@ -49,7 +50,7 @@ def main():
     action, title = sys.argv[1], sys.argv[2]
     d = display.Display()
     if action == "others":
-        print("\n".join(w.get_wm_name() for w in others(d, title)))
+        print("\n".join(w.get_wm_name() or "(untitled)" for w in others(d, title)))
         return
     if action == "close-others":
         for w in others(d, title):

@@ -1,6 +1,6 @@
 // The real desktop window under Xvfb, driven through WebKitWebDriver.
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -98,6 +98,16 @@ test('the storage folder picker is a native dialog; closing it answers DIALOG_CA
   } finally {
     await session.end().catch(() => {});
   }
+});
+
+test('quitting with the folder dialog still open ends the program', async () => {
+  const session = await driver.newSession();
+  await session.run(`window.__VELTRANE__.core.invoke('pick_storage_folder').catch(() => {});`);
+  await waitFor(async () => x11('others', TITLE) !== '', 10000);
+  await session.end();
+  await waitFor(async () => x11('state', TITLE) === 'missing', 10000);
+  const running = spawnSync('pgrep', ['-f', 'veltrane-node-automation']).stdout.toString().trim();
+  assert.equal(running, '', 'no program left waiting on its dialog');
 });
 
 test('localStorage survives a restart of the program', async () => {

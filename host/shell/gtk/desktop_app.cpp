@@ -75,6 +75,7 @@ int run_desktop(int argc, char** argv) {
 
   gtk_main();
   events.attach(nullptr);
+  dialogs.close_all();
   return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "shell/gtk/gtk_dialogs.h"
 
+#include <chrono>
 #include <functional>
 #include <future>
 
@@ -10,7 +11,7 @@ namespace {
 // function from the dialog's response signal (no nested main loop, which
 // would re-enter other handlers). The calling thread waits for the answer.
 template <class T>
-T on_main_thread(std::function<void(std::function<void(T)>)> open) {
+T on_main_thread(const std::atomic<bool>& closing, std::function<void(std::function<void(T)>)> open) {
   struct Job {
     std::function<void(std::function<void(T)>)> open;
     std::promise<T> answer;
@@ -28,6 +29,10 @@ T on_main_thread(std::function<void(std::function<void(T)>)> open) {
         return G_SOURCE_REMOVE;
       },
       job);
+  // When the program quits with a dialog still open, its command answers as
+  // cancelled, so that the command thread can end.
+  while (answer.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
+    if (closing.load()) return T{};
   return answer.get();
 }
 
@@ -60,7 +65,7 @@ void message_box(GtkWindow* parent, GtkMessageType type, GtkButtonsType buttons,
 std::optional<std::string> GtkDialogs::choose(GtkFileChooserAction action, const std::string& title,
                                               const std::string& name) {
   GtkWindow* parent = parent_.load();
-  return on_main_thread<std::optional<std::string>>([parent, action, title, name](auto answer) {
+  return on_main_thread<std::optional<std::string>>(closing_, [parent, action, title, name](auto answer) {
     GtkFileChooserNative* dialog =
         gtk_file_chooser_native_new(title.empty() ? nullptr : title.c_str(), parent, action, nullptr, nullptr);
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
@@ -95,7 +100,7 @@ Result<std::optional<std::string>> GtkDialogs::save_file(const std::string& titl
 
 Status GtkDialogs::message(const std::string& title, const std::string& text) {
   GtkWindow* parent = parent_.load();
-  on_main_thread<bool>([parent, title, text](auto answer) {
+  on_main_thread<bool>(closing_, [parent, title, text](auto answer) {
     message_box(parent, GTK_MESSAGE_INFO, GTK_BUTTONS_OK, title, text, [answer](gint) { answer(true); });
   });
   return done();
@@ -103,7 +108,7 @@ Status GtkDialogs::message(const std::string& title, const std::string& text) {
 
 Result<bool> GtkDialogs::confirm(const std::string& title, const std::string& text) {
   GtkWindow* parent = parent_.load();
-  return on_main_thread<bool>([parent, title, text](auto answer) {
+  return on_main_thread<bool>(closing_, [parent, title, text](auto answer) {
     message_box(parent, GTK_MESSAGE_QUESTION, GTK_BUTTONS_OK_CANCEL, title, text,
                 [answer](gint response) { answer(response == GTK_RESPONSE_OK); });
   });

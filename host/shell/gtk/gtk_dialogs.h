@@ -13,6 +13,8 @@ namespace veltrane {
 class GtkDialogs final : public Dialogs {
  public:
   void attach(GtkWindow* parent) { parent_.store(parent); }
+  // The event loop has ended: dialogs still waited for answer as cancelled.
+  void close_all() { closing_.store(true); }
   std::optional<std::string> pick_folder() override;
   Status message(const std::string& title, const std::string& text) override;
   Result<bool> confirm(const std::string& title, const std::string& text) override;
@@ -22,6 +24,7 @@ class GtkDialogs final : public Dialogs {
  private:
   std::optional<std::string> choose(GtkFileChooserAction action, const std::string& title, const std::string& name);
   std::atomic<GtkWindow*> parent_{nullptr};
+  std::atomic<bool> closing_{false};
 };
 
 }  // namespace veltrane
