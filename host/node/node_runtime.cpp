@@ -130,7 +130,7 @@ void NodeRuntime::announce_proof(const std::string& hash) {
   state_.with_node_key([&](const SigningKey& key) {
     auto signature = key.sign(as_bytes(hash));
     if (!signature) fatal("signing a proof with the node key failed");
-    nlohmann::ordered_json payload;
+    Json payload;
     payload["proof"] = hash;
     payload["publicKey"] = base64_encode(key.public_key());
     payload["signature"] = base64_encode(*signature);

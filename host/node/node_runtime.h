@@ -14,13 +14,14 @@
 
 #include "core/app_state.h"
 #include "core/events.h"
+#include "node/proof.h"
 
 namespace veltrane {
 
 struct NodeSettings {
   std::chrono::milliseconds beat{1000};
   std::chrono::milliseconds pause_poll{250};
-  std::string difficulty{"00000"};  // tests lower it to produce proofs quickly
+  std::string difficulty{kProofDifficulty};  // tests lower it to produce proofs quickly
 };
 
 class NodeRuntime {

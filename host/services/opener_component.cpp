@@ -3,6 +3,8 @@
 #include <cctype>
 #include <string>
 
+#include "core/json_result.h"
+
 namespace veltrane {
 namespace {
 
@@ -28,17 +30,13 @@ bool url_may_be_opened(std::string_view url) {
 }
 
 std::optional<Result<Json>> OpenerComponent::invoke(std::string_view command, const Json& args) {
-  auto answer = [](Status s) -> Result<Json> {
-    if (!s) return std::move(s).take_error();
-    return Json();
-  };
   if (command == "open_url") {
     auto url = string_arg(args, "url");
     if (!url) return Result<Json>(std::move(url).take_error());
     // A page naming the program to run would be running programs of its choosing.
     if (names_a_program(args)) return Result<Json>(error("opening with a chosen program is not allowed"));
     if (!url_may_be_opened(*url)) return Result<Json>(error("only http, https, mailto and tel links can be opened"));
-    return answer(opener_.open_url(*url));
+    return json_result(opener_.open_url(*url));
   }
   if (command == "reveal_item_in_dir") {
     auto paths = args.is_object() ? args.find("paths") : args.end();
@@ -46,7 +44,7 @@ std::optional<Result<Json>> OpenerComponent::invoke(std::string_view command, co
       return Result<Json>(error("\"paths\" must be a list of paths"));
     for (const auto& p : *paths) {
       if (!p.is_string()) return Result<Json>(error("\"paths\" must be a list of paths"));
-      if (auto s = opener_.reveal_item(p.get<std::string>()); !s) return answer(std::move(s));
+      if (auto s = opener_.reveal_item(p.get<std::string>()); !s) return json_result(std::move(s));
     }
     return Result<Json>(Json());
   }
@@ -54,7 +52,7 @@ std::optional<Result<Json>> OpenerComponent::invoke(std::string_view command, co
     auto path = string_arg(args, "path");
     if (!path) return Result<Json>(std::move(path).take_error());
     if (names_a_program(args)) return Result<Json>(error("opening with a chosen program is not allowed"));
-    return answer(opener_.open_folder(*path));
+    return json_result(opener_.open_folder(*path));
   }
   return std::nullopt;
 }

@@ -1,5 +1,6 @@
 #include "storage/storage_commands.h"
 
+#include "core/json_result.h"
 #include "storage/storage.h"
 
 namespace veltrane {
@@ -52,9 +53,7 @@ void add_storage_commands(Router& router, SystemOpener& opener, FolderPicker& pi
   router.add("open_storage_folder", [&opener](const CommandArgs& args) -> Result<Json> {
     auto path = args.string("path");
     if (!path) return std::move(path).take_error();
-    auto opened = open_storage_folder(opener, *path);
-    if (!opened) return std::move(opened).take_error();
-    return Json();
+    return json_result(open_storage_folder(opener, *path));
   });
   router.add("pick_storage_folder", [&picker](const CommandArgs&) -> Result<Json> {
     auto chosen = pick_storage_folder(picker);

@@ -1,17 +1,9 @@
 #include "wallet/wallet_commands.h"
 
+#include "core/json_result.h"
 #include "wallet/wallet.h"
 
 namespace veltrane {
-namespace {
-
-template <class T>
-Result<Json> to_json(Result<T> r) {
-  if (!r) return std::move(r).take_error();
-  return Json(std::move(r).value());
-}
-
-}  // namespace
 
 void add_wallet_commands(Router& router, AppState& state) {
   router.add("wallet_create", [&state](const CommandArgs&) -> Result<Json> {
@@ -24,26 +16,24 @@ void add_wallet_commands(Router& router, AppState& state) {
     if (!phrase) return std::move(phrase).take_error();
     auto pin = args.string("pin");
     if (!pin) return std::move(pin).take_error();
-    return to_json(wallet_recover(state, *phrase, *pin));
+    return json_result(wallet_recover(state, *phrase, *pin));
   });
-  router.add("wallet_public_key", [&state](const CommandArgs&) { return to_json(wallet_public_key(state)); });
+  router.add("wallet_public_key", [&state](const CommandArgs&) { return json_result(wallet_public_key(state)); });
   router.add("wallet_exists", [](const CommandArgs&) -> Result<Json> { return Json(wallet_exists()); });
   router.add("wallet_save", [&state](const CommandArgs& args) -> Result<Json> {
     auto pin = args.string("pin");
     if (!pin) return std::move(pin).take_error();
-    auto saved = wallet_save(state, *pin);
-    if (!saved) return std::move(saved).take_error();
-    return Json();
+    return json_result(wallet_save(state, *pin));
   });
   router.add("wallet_load", [&state](const CommandArgs& args) -> Result<Json> {
     auto pin = args.string("pin");
     if (!pin) return std::move(pin).take_error();
-    return to_json(wallet_load(state, *pin));
+    return json_result(wallet_load(state, *pin));
   });
   router.add("sign_transaction", [&state](const CommandArgs& args) -> Result<Json> {
     auto message = args.string("message");
     if (!message) return std::move(message).take_error();
-    return to_json(sign_transaction(state, *message));
+    return json_result(sign_transaction(state, *message));
   });
 }
 
