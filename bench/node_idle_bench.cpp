@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <thread>
 
-#include "core/app_state.h"
-#include "core/events.h"
+#include "state/app_state.h"
+#include "ports/event_sink.h"
 #include "node/node_runtime.h"
 
 using namespace veltrane;

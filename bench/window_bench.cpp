@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/application.h"
+#include "app/host_assembly.h"
 #include "config/assets.h"
 #include "platform/posix_process.h"
 #include "platform/xdg_opener.h"
@@ -25,9 +25,9 @@ int main(int argc, char** argv) {
   XdgOpener opener;
   GtkDialogs dialogs;
   PosixProcess process({argv[0]});
-  auto app = std::move(Application::create(ShellServices{events, opener, dialogs, process}).value());
-  const Configuration config = build_configuration_on_context_thread(Deployment::builtin(), std::make_shared<EmbeddedAssets>());
-  app->apply_configuration(config);
+  Host host = std::move(assemble_host(ShellServices{events, opener, dialogs, process}, HostOptions{}).value());
+  auto& app = host.app;
+  const Configuration& config = host.config;
   MainWindowOptions options;
   options.on_first_load = [&] {
     std::printf("loaded_at %.6f\n", bench::now_epoch_seconds());

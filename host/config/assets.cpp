@@ -70,6 +70,16 @@ std::optional<std::string> EmbeddedAssets::read(std::string_view table_path) con
   return std::nullopt;
 }
 
+bool is_vendored_asset(std::string_view table_path) {
+  std::string_view list = VELTRANE_VENDORED_ASSETS;
+  while (!list.empty()) {
+    const auto comma = list.find(',');
+    if (list.substr(0, comma) == table_path) return true;
+    list = comma == std::string_view::npos ? std::string_view{} : list.substr(comma + 1);
+  }
+  return false;
+}
+
 std::optional<std::string> FolderAssets::read(std::string_view table_path) const {
   if (table_path.empty() || table_path.front() != '/') return std::nullopt;
   const std::filesystem::path relative(table_path.substr(1));
@@ -78,7 +88,8 @@ std::optional<std::string> FolderAssets::read(std::string_view table_path) const
   if (relative.is_absolute() || table_path.find('\0') != std::string_view::npos) return std::nullopt;
   const auto full = root_ / relative;
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(full, ec)) return std::nullopt;
+  if (!std::filesystem::is_regular_file(full, ec))
+    return is_vendored_asset(table_path) ? EmbeddedAssets().read(table_path) : std::nullopt;
   std::ifstream in(full, std::ios::binary);
   if (!in) return std::nullopt;
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -28,6 +28,8 @@ class EmbeddedAssets final : public AssetSource {
 };
 
 // Files below a folder; paths that would leave the folder are never read.
+// Third-party page code (built from the npm packages, not kept under ui/)
+// comes from the program's table when the folder lacks it.
 class FolderAssets final : public AssetSource {
  public:
   explicit FolderAssets(std::filesystem::path root) : root_(std::move(root)) {}
@@ -45,6 +47,8 @@ std::optional<ServedAsset> lookup_asset(const AssetSource& source, std::string_v
                                         const AssetLog& debug_log = {});
 
 std::string content_type_for(std::string_view path);
+// Whether a table path is third-party page code built in from the npm packages.
+bool is_vendored_asset(std::string_view table_path);
 std::string percent_decode(std::string_view s);
 // The debug log the build chose for fallback lines (stderr, or nothing).
 AssetLog default_asset_log();

@@ -1,10 +1,8 @@
 #include "config/deployment.h"
 
-#include <fstream>
-#include <iterator>
-
 #include "config/builtin_texts.h"
 #include "core/fatal.h"
+#include "core/json_parse.h"
 
 namespace veltrane {
 namespace {
@@ -23,7 +21,7 @@ Result<std::string> origin_of(const Json& all, const char* key) {
 
 Result<Deployment> Deployment::parse(const std::string& json_text) {
   Deployment d;
-  d.all = Json::parse(json_text, nullptr, false);
+  d.all = parse_json(json_text);
   if (d.all.is_discarded() || !d.all.is_object()) return error("the deployment settings are not a JSON object");
   for (auto [key, field] : {std::pair{"productSite", &d.product_site}, std::pair{"productApi", &d.product_api},
                             std::pair{"productNode", &d.product_node}}) {
@@ -44,12 +42,6 @@ Deployment Deployment::builtin() {
   auto d = parse(std::string(builtin_text("/deployment.json")));
   if (!d) fatal("the built-in deployment settings are invalid: " + d.error());
   return std::move(d).value();
-}
-
-Result<Deployment> Deployment::from_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return error("cannot read the deployment settings file " + path);
-  return parse(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
 }
 
 }  // namespace veltrane

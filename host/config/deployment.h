@@ -19,7 +19,6 @@ struct Deployment {
 
   static Deployment builtin();
   static Result<Deployment> parse(const std::string& json_text);
-  static Result<Deployment> from_file(const std::string& path);
 };
 
 }  // namespace veltrane

@@ -16,4 +16,20 @@ inline constexpr std::string_view kMainWindowContent = "index.html";
 inline constexpr int kMainWindowWidth = 1200;
 inline constexpr int kMainWindowHeight = 800;
 
+struct VersionParts {
+  int major = 0, minor = 0, patch = 0;
+};
+// kVersion's three numbers, for interfaces that take them one by one.
+constexpr VersionParts version_parts(std::string_view version) {
+  int parts[3] = {0, 0, 0};
+  int i = 0;
+  for (char c : version) {
+    if (c == '.' && i < 2) ++i;
+    else if (c >= '0' && c <= '9') parts[i] = parts[i] * 10 + (c - '0');
+    else break;
+  }
+  return {parts[0], parts[1], parts[2]};
+}
+inline constexpr VersionParts kVersionParts = version_parts(kVersion);
+
 }  // namespace veltrane::identity

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 namespace veltrane {
@@ -105,6 +106,48 @@ Result<std::optional<std::string>> CommandArgs::optional_string(std::string_view
   if (!v || v->is_null()) return std::optional<std::string>{};
   if (!v->is_string()) return invalid(key, "invalid type: " + describe_json_value(*v) + ", expected a string");
   return std::optional<std::string>{v->get<std::string>()};
+}
+
+Result<std::int32_t> CommandArgs::read_i32(std::string_view key, const Json& v) const {
+  if (!v.is_number_integer()) return invalid(key, "invalid type: " + describe_json_value(v) + ", expected i32");
+  const bool fits = v.is_number_unsigned() ? v.get<std::uint64_t>() <= INT32_MAX
+                                           : v.get<std::int64_t>() >= INT32_MIN && v.get<std::int64_t>() <= INT32_MAX;
+  if (!fits) return invalid(key, "invalid value: " + describe_json_value(v) + ", expected i32");
+  return static_cast<std::int32_t>(v.get<std::int64_t>());
+}
+
+Result<std::int32_t> CommandArgs::i32(std::string_view key) const {
+  const Json* v = find(key);
+  if (!v) return missing(key);
+  return read_i32(key, *v);
+}
+
+Result<std::optional<std::int32_t>> CommandArgs::optional_i32(std::string_view key) const {
+  const Json* v = find(key);
+  if (!v || v->is_null()) return std::optional<std::int32_t>{};
+  auto n = read_i32(key, *v);
+  if (!n) return std::move(n).take_error();
+  return std::optional<std::int32_t>{*n};
+}
+
+Result<std::vector<std::string>> CommandArgs::string_list(std::string_view key) const {
+  const Json* v = find(key);
+  if (!v) return missing(key);
+  if (!v->is_array()) return invalid(key, "invalid type: " + describe_json_value(*v) + ", expected a sequence");
+  std::vector<std::string> list;
+  list.reserve(v->size());
+  for (const auto& item : *v) {
+    if (!item.is_string()) return invalid(key, "invalid type: " + describe_json_value(item) + ", expected a string");
+    list.push_back(item.get<std::string>());
+  }
+  return list;
+}
+
+Result<Json> CommandArgs::optional_object(std::string_view key) const {
+  const Json* v = find(key);
+  if (!v || v->is_null()) return Json::object();
+  if (!v->is_object()) return invalid(key, "invalid type: " + describe_json_value(*v) + ", expected a map");
+  return *v;
 }
 
 }  // namespace veltrane

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/result.h"
 
@@ -19,13 +20,22 @@ class CommandArgs {
   Result<std::string> string(std::string_view key) const;
   // A JSON integer from 0 to 2^64 - 1 under key.
   Result<std::uint64_t> u64(std::string_view key) const;
+  // A JSON integer from -2^31 to 2^31 - 1 under key.
+  Result<std::int32_t> i32(std::string_view key) const;
   // Missing or null: no value; a string: the value; anything else: an error.
   Result<std::optional<std::string>> optional_string(std::string_view key) const;
+  // Missing or null: no value; an i32 as above: the value.
+  Result<std::optional<std::int32_t>> optional_i32(std::string_view key) const;
+  // A JSON array of strings under key.
+  Result<std::vector<std::string>> string_list(std::string_view key) const;
+  // Missing or null: an empty object; an object: that object.
+  Result<Json> optional_object(std::string_view key) const;
 
  private:
   const Json* find(std::string_view key) const;
   Error missing(std::string_view key) const;
   Error invalid(std::string_view key, const std::string& reason) const;
+  Result<std::int32_t> read_i32(std::string_view key, const Json& v) const;
 
   std::string_view command_;
   const Json& args_;

@@ -1,5 +1,7 @@
 #include "core/json_record.h"
 
+#include "core/json_parse.h"
+
 #include <set>
 #include <string>
 
@@ -16,7 +18,7 @@ std::optional<Json> parse_record(std::string_view text, std::initializer_list<st
     }
     return true;
   };
-  Json doc = Json::parse(text.begin(), text.end(), watch, false);
+  Json doc = parse_json(text, watch);
   if (doc.is_discarded() || repeated) return std::nullopt;
   return doc;
 }

@@ -19,6 +19,8 @@ class Router {
  public:
   void add(std::string name, CommandHandler handler);
   bool has(std::string_view name) const;
+  // Whether any command's name starts with prefix.
+  bool has_prefix(std::string_view prefix) const;
   // nullopt when the name is not in the table (names are case-sensitive).
   std::optional<Result<Json>> dispatch(std::string_view name, const Json& args) const;
 

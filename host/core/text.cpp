@@ -69,4 +69,15 @@ std::string utf8_lossy(std::string_view s) {
   return out;
 }
 
+bool is_valid_utf8(std::string_view s) {
+  while (!s.empty()) {
+    std::uint32_t cp = 0;
+    std::size_t bad = 0;
+    const std::size_t len = utf8_sequence(s, &cp, &bad);
+    if (len == 0) return false;
+    s.remove_prefix(len);
+  }
+  return true;
+}
+
 }  // namespace veltrane

@@ -1,5 +1,6 @@
 #include "crypto/ed25519.h"
 
+#include "crypto/crypto_errors.h"
 #include "crypto/random.h"
 
 namespace veltrane {
@@ -11,10 +12,10 @@ using MdCtx = std::unique_ptr<EVP_MD_CTX, MdCtxFree>;
 Result<SigningKey> SigningKey::from_secret(const Ed25519Secret& secret) {
   SigningKey k;
   k.key_.reset(EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, secret.data(), secret.size()));
-  if (!k.key_) return error("KEY_INVALID");
+  if (!k.key_) return error(crypto_errors::kKeyInvalid);
   std::size_t len = k.public_key_.size();
   if (EVP_PKEY_get_raw_public_key(k.key_.get(), k.public_key_.data(), &len) != 1 || len != 32)
-    return error("KEY_INVALID");
+    return error(crypto_errors::kKeyInvalid);
   return k;
 }
 
@@ -30,7 +31,7 @@ Result<Ed25519Signature> SigningKey::sign(ByteView message) const {
   std::size_t len = sig.size();
   if (!ctx || EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, key_.get()) != 1 ||
       EVP_DigestSign(ctx.get(), sig.data(), &len, message.data(), message.size()) != 1 || len != sig.size())
-    return error("SIGN_FAIL");
+    return error(crypto_errors::kSignFail);
   return sig;
 }
 
@@ -38,7 +39,7 @@ Result<Ed25519Secret> SigningKey::secret() const {
   Ed25519Secret out;
   std::size_t len = out.size();
   if (EVP_PKEY_get_raw_private_key(key_.get(), out.data(), &len) != 1 || len != out.size())
-    return error("KEY_INVALID");
+    return error(crypto_errors::kKeyInvalid);
   return out;
 }
 

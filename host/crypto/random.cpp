@@ -1,5 +1,7 @@
 #include "crypto/random.h"
 
+#include "crypto/crypto_errors.h"
+
 #include <openssl/rand.h>
 
 #include <array>
@@ -9,7 +11,7 @@ namespace veltrane {
 
 Status random_bytes(std::span<std::uint8_t> out) {
   if (out.empty()) return done();
-  if (RAND_bytes(out.data(), static_cast<int>(out.size())) != 1) return error("RANDOM_FAIL");
+  if (RAND_bytes(out.data(), static_cast<int>(out.size())) != 1) return error(crypto_errors::kRandomFail);
   return done();
 }
 

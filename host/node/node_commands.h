@@ -1,6 +1,6 @@
 #pragma once
 // The node commands' rows of the command table.
-#include "core/app_state.h"
+#include "state/app_state.h"
 #include "core/router.h"
 #include "node/node_runtime.h"
 

@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/app_state.h"
-#include "core/events.h"
+#include "state/app_state.h"
+#include "ports/event_sink.h"
 #include "node/proof.h"
 
 namespace veltrane {

@@ -1,8 +1,10 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -42,6 +44,35 @@ Result<std::string> read_whole_file(const std::filesystem::path& path) {
   return out;
 }
 
+Result<std::string> read_record_file(const std::filesystem::path& path, std::size_t max_bytes) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return error(std::strerror(errno));
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return error("not a regular file");
+  }
+  std::string out;
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int e = errno;
+      ::close(fd);
+      return error(std::strerror(e));
+    }
+    if (n == 0) break;
+    if (out.size() + static_cast<std::size_t>(n) > max_bytes) {
+      ::close(fd);
+      return error("larger than " + std::to_string(max_bytes) + " bytes");
+    }
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return out;
+}
+
 Status write_file_atomically(const std::filesystem::path& path, std::string_view content) {
   const auto folder = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
   std::string tmp = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
@@ -64,6 +95,22 @@ Status write_file_atomically(const std::filesystem::path& path, std::string_view
     ::close(dir);
   }
   return done();
+}
+
+std::size_t remove_stale_temporaries(const std::filesystem::path& folder, std::initializer_list<std::string_view> names) {
+  std::size_t removed = 0;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string file = it->path().filename().string();
+    const bool ours = std::any_of(names.begin(), names.end(), [&](std::string_view name) {
+      const std::string prefix = "." + std::string(name) + ".";
+      return file.size() == prefix.size() + 6 && file.compare(0, prefix.size(), prefix) == 0;
+    });
+    std::error_code file_ec;
+    if (!ours || !it->is_regular_file(file_ec) || file_ec) continue;
+    if (std::filesystem::remove(it->path(), file_ec) && !file_ec) ++removed;
+  }
+  return removed;
 }
 
 }  // namespace veltrane

@@ -1,6 +1,8 @@
 #pragma once
 // Reading and replacing whole files.
 #include <filesystem>
+#include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -12,10 +14,23 @@ namespace veltrane {
 // unreadable, a folder).
 Result<std::string> read_whole_file(const std::filesystem::path& path);
 
+// A small record file (a keystore, the allocation record, settings): only a
+// regular file of at most max_bytes is read, so a named pipe cannot block the
+// reader and a device cannot feed it without end.
+inline constexpr std::size_t kRecordFileLimit = 1 << 20;
+Result<std::string> read_record_file(const std::filesystem::path& path, std::size_t max_bytes = kRecordFileLimit);
+
 // Replaces a file so that a crash, a full disk or a failed write never leaves
 // it half written: a temporary file in the same folder, flushed to disk, then
 // renamed over the old one. Fails with a short description; the old file, if
 // any, is left as it was.
 Status write_file_atomically(const std::filesystem::path& path, std::string_view content);
+
+// Removes the temporary files that write_file_atomically leaves behind when
+// the process is killed mid-write (".{name}.XXXXXX" in folder, for each of
+// names). Should another process be saving at that moment, its rename fails
+// and its save reports the failure: the file it replaces stays intact.
+// Answers how many were removed.
+std::size_t remove_stale_temporaries(const std::filesystem::path& folder, std::initializer_list<std::string_view> names);
 
 }  // namespace veltrane

@@ -2,6 +2,8 @@
 
 #include <httplib.h>
 
+#include <charconv>
+
 namespace veltrane {
 namespace {
 
@@ -28,6 +30,14 @@ std::optional<Url> split_url(const std::string& url) {
   return u;
 }
 
+// A Content-Length as sent: digits only, within 64 bits; anything else is no length.
+std::optional<std::uint64_t> parse_length(const std::string& text) {
+  std::uint64_t n = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+  return n;
+}
+
 bool is_loopback(const std::string& host) { return host == "127.0.0.1" || host == "localhost" || host == "[::1]"; }
 
 }  // namespace
@@ -45,7 +55,7 @@ Result<std::string> http_get(const std::string& url, const DownloadProgress& pro
   auto res = client.Get(
       u->target,
       [&](const httplib::Response& r) {
-        if (r.has_header("Content-Length")) total = std::stoull(r.get_header_value("Content-Length"));
+        if (r.has_header("Content-Length")) total = parse_length(r.get_header_value("Content-Length"));
         return true;
       },
       [&](const char* data, std::size_t len) {

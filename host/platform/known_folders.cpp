@@ -1,5 +1,7 @@
 #include "platform/known_folders.h"
 
+#include "platform/platform_errors.h"
+
 #include <cstdlib>
 
 namespace veltrane {
@@ -10,7 +12,7 @@ Result<std::filesystem::path> data_home() {
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') return std::filesystem::path(xdg);
   if (const char* home = std::getenv("HOME"); home && *home == '/')
     return std::filesystem::path(home) / ".local" / "share";
-  return error("DIR_ERROR");
+  return error(platform_errors::kDirError);
 }
 
 Result<std::filesystem::path> app_folder(const char* leaf) {

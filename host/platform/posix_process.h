@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "services/process_control.h"
+#include "ports/process_control.h"
 
 namespace veltrane {
 

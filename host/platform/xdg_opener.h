@@ -1,7 +1,7 @@
 #pragma once
 // The system opener on Linux desktops: xdg-open for folders and links; the
 // file manager's D-Bus interface (through gdbus) to show an item selected.
-#include "services/system_opener.h"
+#include "ports/system_opener.h"
 
 namespace veltrane {
 

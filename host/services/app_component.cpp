@@ -1,14 +1,14 @@
 #include "services/app_component.h"
 
 #include "config/identity.h"
+#include "core/command.h"
 
 namespace veltrane {
 
-std::optional<Result<Json>> AppComponent::invoke(std::string_view command, const Json&) {
-  if (command == "version") return Json(identity::kVersion);
-  if (command == "name") return Json(identity::kProductName);
-  if (command == "identifier") return Json(identity::kIdentifier);
-  return std::nullopt;
+void add_app_commands(Router& router) {
+  command(router, plugin_command("app", "version"), [] { return std::string(identity::kVersion); });
+  command(router, plugin_command("app", "name"), [] { return std::string(identity::kProductName); });
+  command(router, plugin_command("app", "identifier"), [] { return std::string(identity::kIdentifier); });
 }
 
 }  // namespace veltrane

@@ -1,13 +1,9 @@
 #pragma once
-// The shell core's application queries: version, name, identifier.
-#include "services/component.h"
+// The application queries: version, name, identifier.
+#include "core/router.h"
 
 namespace veltrane {
 
-class AppComponent final : public Component {
- public:
-  std::string_view name() const override { return "app"; }
-  std::optional<Result<Json>> invoke(std::string_view command, const Json& args) override;
-};
+void add_app_commands(Router& router);
 
 }  // namespace veltrane

@@ -1,19 +1,14 @@
 #include "services/autostart_component.h"
 
-#include "core/json_result.h"
+#include "core/command.h"
 #include "platform/autostart.h"
 
 namespace veltrane {
 
-std::optional<Result<Json>> AutostartComponent::invoke(std::string_view command, const Json&) {
-  if (command == "enable") return json_result(enable_autostart(executable_));
-  if (command == "disable") return json_result(disable_autostart());
-  if (command == "is_enabled") {
-    auto enabled = autostart_enabled();
-    if (!enabled) return Result<Json>(std::move(enabled).take_error());
-    return Result<Json>(Json(*enabled));
-  }
-  return std::nullopt;
+void add_autostart_commands(Router& router, std::string executable) {
+  command(router, plugin_command("autostart", "enable"), [executable] { return enable_autostart(executable); });
+  command(router, plugin_command("autostart", "disable"), [] { return disable_autostart(); });
+  command(router, plugin_command("autostart", "is_enabled"), [] { return autostart_enabled(); });
 }
 
 }  // namespace veltrane

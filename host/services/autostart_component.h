@@ -3,19 +3,11 @@
 // unless the host itself calls it (pages are refused).
 #include <string>
 
-#include "services/component.h"
+#include "core/router.h"
 
 namespace veltrane {
 
-class AutostartComponent final : public Component {
- public:
-  // No extra launch arguments; the entry starts this executable.
-  explicit AutostartComponent(std::string executable) : executable_(std::move(executable)) {}
-  std::string_view name() const override { return "autostart"; }
-  std::optional<Result<Json>> invoke(std::string_view command, const Json& args) override;
-
- private:
-  std::string executable_;
-};
+// The entry starts `executable` with no extra launch arguments.
+void add_autostart_commands(Router& router, std::string executable);
 
 }  // namespace veltrane

@@ -1,23 +1,22 @@
 #include "services/dialog_component.h"
 
+#include "core/command.h"
+
 namespace veltrane {
 namespace {
 
-// A text member of the arguments (or of their "options"), "" when absent.
-std::string text_of(const Json& args, const char* key) {
-  if (!args.is_object()) return "";
-  if (auto it = args.find(key); it != args.end() && it->is_string()) return it->get<std::string>();
-  if (auto options = args.find("options"); options != args.end() && options->is_object())
-    if (auto it = options->find(key); it != options->end() && it->is_string()) return it->get<std::string>();
+using Text = std::optional<std::string>;
+
+// A text given directly, else the same member of the dialog options, else "".
+std::string text_or_option(const Text& direct, const Json& options, const char* key) {
+  if (direct) return *direct;
+  if (auto it = options.find(key); it != options.end() && it->is_string()) return it->get<std::string>();
   return "";
 }
 
-bool flag_of(const Json& args, const char* key) {
-  if (!args.is_object()) return false;
-  auto options = args.find("options");
-  if (options == args.end() || !options->is_object()) return false;
-  auto it = options->find(key);
-  return it != options->end() && it->is_boolean() && it->get<bool>();
+bool option_flag(const Json& options, const char* key) {
+  auto it = options.find(key);
+  return it != options.end() && it->is_boolean() && it->get<bool>();
 }
 
 Result<Json> path_answer(Result<std::optional<std::string>> chosen) {
@@ -27,27 +26,32 @@ Result<Json> path_answer(Result<std::optional<std::string>> chosen) {
 
 }  // namespace
 
-std::optional<Result<Json>> DialogComponent::invoke(std::string_view command, const Json& args) {
-  const std::string title = text_of(args, "title");
-  if (command == "message") {
-    auto shown = dialogs_.message(title, text_of(args, "message"));
-    if (!shown) return Result<Json>(std::move(shown).take_error());
-    return Result<Json>(Json());
-  }
-  if (command == "confirm") {
-    auto answer = dialogs_.confirm(title, text_of(args, "message"));
-    if (!answer) return Result<Json>(std::move(answer).take_error());
-    return Result<Json>(Json(*answer));
-  }
-  if (command == "open") {
-    if (flag_of(args, "directory")) {
-      auto chosen = dialogs_.pick_folder();
-      return Result<Json>(chosen ? Json(*chosen) : Json());
-    }
-    return path_answer(dialogs_.open_file(title));
-  }
-  if (command == "save") return path_answer(dialogs_.save_file(title, text_of(args, "defaultPath")));
-  return std::nullopt;
+void add_dialog_commands(Router& router, Dialogs& dialogs) {
+  command(router, plugin_command("dialog", "message"),
+          [&dialogs](const Text& title, const Text& message, const Json& options) {
+            return dialogs.message(text_or_option(title, options, "title"), text_or_option(message, options, "message"));
+          },
+          opt_str("title"), opt_str("message"), opt_object("options"));
+  command(router, plugin_command("dialog", "confirm"),
+          [&dialogs](const Text& title, const Text& message, const Json& options) {
+            return dialogs.confirm(text_or_option(title, options, "title"), text_or_option(message, options, "message"));
+          },
+          opt_str("title"), opt_str("message"), opt_object("options"));
+  command(router, plugin_command("dialog", "open"),
+          [&dialogs](const Text& title, const Json& options) -> Result<Json> {
+            if (option_flag(options, "directory")) {
+              auto chosen = dialogs.pick_folder();
+              return chosen ? Json(*chosen) : Json();
+            }
+            return path_answer(dialogs.open_file(text_or_option(title, options, "title")));
+          },
+          opt_str("title"), opt_object("options"));
+  command(router, plugin_command("dialog", "save"),
+          [&dialogs](const Text& title, const Text& default_path, const Json& options) {
+            return path_answer(dialogs.save_file(text_or_option(title, options, "title"),
+                                                 text_or_option(default_path, options, "defaultPath")));
+          },
+          opt_str("title"), opt_str("defaultPath"), opt_object("options"));
 }
 
 }  // namespace veltrane

@@ -2,19 +2,11 @@
 // The dialog component: native message, confirmation, open and save dialogs.
 // The pages are refused all of them; the host's own code uses the folder
 // picker directly.
-#include "services/component.h"
-#include "services/dialogs.h"
+#include "core/router.h"
+#include "ports/dialogs.h"
 
 namespace veltrane {
 
-class DialogComponent final : public Component {
- public:
-  explicit DialogComponent(Dialogs& dialogs) : dialogs_(dialogs) {}
-  std::string_view name() const override { return "dialog"; }
-  std::optional<Result<Json>> invoke(std::string_view command, const Json& args) override;
-
- private:
-  Dialogs& dialogs_;
-};
+void add_dialog_commands(Router& router, Dialogs& dialogs);
 
 }  // namespace veltrane

@@ -3,21 +3,13 @@
 #include <cctype>
 #include <string>
 
-#include "core/json_result.h"
+#include "core/command.h"
 
 namespace veltrane {
 namespace {
 
-Result<std::string> string_arg(const Json& args, const char* key) {
-  auto it = args.is_object() ? args.find(key) : args.end();
-  if (!args.is_object() || it == args.end() || !it->is_string()) return error(std::string("\"") + key + "\" must be a string");
-  return it->get<std::string>();
-}
-
-bool names_a_program(const Json& args) {
-  auto it = args.is_object() ? args.find("with") : args.end();
-  return args.is_object() && it != args.end() && !it->is_null();
-}
+// A page naming the program to run would be running programs of its choosing.
+constexpr const char* kChosenProgram = "opening with a chosen program is not allowed";
 
 }  // namespace
 
@@ -29,32 +21,28 @@ bool url_may_be_opened(std::string_view url) {
   return scheme == "http" || scheme == "https" || scheme == "mailto" || scheme == "tel";
 }
 
-std::optional<Result<Json>> OpenerComponent::invoke(std::string_view command, const Json& args) {
-  if (command == "open_url") {
-    auto url = string_arg(args, "url");
-    if (!url) return Result<Json>(std::move(url).take_error());
-    // A page naming the program to run would be running programs of its choosing.
-    if (names_a_program(args)) return Result<Json>(error("opening with a chosen program is not allowed"));
-    if (!url_may_be_opened(*url)) return Result<Json>(error("only http, https, mailto and tel links can be opened"));
-    return json_result(opener_.open_url(*url));
-  }
-  if (command == "reveal_item_in_dir") {
-    auto paths = args.is_object() ? args.find("paths") : args.end();
-    if (!args.is_object() || paths == args.end() || !paths->is_array() || paths->empty())
-      return Result<Json>(error("\"paths\" must be a list of paths"));
-    for (const auto& p : *paths) {
-      if (!p.is_string()) return Result<Json>(error("\"paths\" must be a list of paths"));
-      if (auto s = opener_.reveal_item(p.get<std::string>()); !s) return json_result(std::move(s));
-    }
-    return Result<Json>(Json());
-  }
-  if (command == "open_path") {
-    auto path = string_arg(args, "path");
-    if (!path) return Result<Json>(std::move(path).take_error());
-    if (names_a_program(args)) return Result<Json>(error("opening with a chosen program is not allowed"));
-    return json_result(opener_.open_folder(*path));
-  }
-  return std::nullopt;
+void add_opener_commands(Router& router, SystemOpener& opener) {
+  command(router, plugin_command("opener", "open_url"),
+          [&opener](const std::string& url, const std::optional<std::string>& with) -> Status {
+            if (with) return error(kChosenProgram);
+            if (!url_may_be_opened(url)) return error("only http, https, mailto and tel links can be opened");
+            return opener.open_url(url);
+          },
+          str("url"), opt_str("with"));
+  command(router, plugin_command("opener", "reveal_item_in_dir"),
+          [&opener](const std::vector<std::string>& paths) -> Status {
+            if (paths.empty()) return error("\"paths\" must be a list of paths");
+            for (const auto& path : paths)
+              if (auto shown = opener.reveal_item(path); !shown) return shown;
+            return done();
+          },
+          str_list("paths"));
+  command(router, plugin_command("opener", "open_path"),
+          [&opener](const std::string& path, const std::optional<std::string>& with) -> Status {
+            if (with) return error(kChosenProgram);
+            return opener.open_folder(path);
+          },
+          str("path"), opt_str("with"));
 }
 
 }  // namespace veltrane

@@ -1,20 +1,14 @@
 #include "services/process_component.h"
 
+#include "core/command.h"
+
 namespace veltrane {
 
-std::optional<Result<Json>> ProcessComponent::invoke(std::string_view command, const Json& args) {
-  if (command == "exit") {
-    auto code = args.is_object() ? args.find("code") : args.end();
-    if (args.is_object() && code != args.end() && !code->is_number_integer())
-      return Result<Json>(error("\"code\" must be an integer"));
-    process_.exit(args.is_object() && code != args.end() ? code->get<int>() : 0);
-  }
-  if (command == "restart") {
-    auto restarted = process_.restart();
-    if (!restarted) return Result<Json>(std::move(restarted).take_error());
-    return Result<Json>(Json());
-  }
-  return std::nullopt;
+void add_process_commands(Router& router, ProcessControl& process) {
+  command(router, plugin_command("process", "exit"),
+          [&process](std::optional<std::int32_t> code) { process.exit(code.value_or(0)); },
+          opt_i32("code"));
+  command(router, plugin_command("process", "restart"), [&process] { return process.restart(); });
 }
 
 }  // namespace veltrane

@@ -1,24 +1,58 @@
 #include "services/update_manifest.h"
 
+#include <algorithm>
 #include <charconv>
 #include <vector>
+
+#include "core/json_parse.h"
 
 namespace veltrane {
 namespace {
 
 struct Version {
   std::uint64_t major = 0, minor = 0, patch = 0;
-  std::string pre;  // empty: a release
+  std::vector<std::string> pre;  // the pre-release identifiers; none: a release
 };
+
+bool all_digits(std::string_view s) {
+  return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// Semantic Versioning precedence of two pre-release identifiers: numbers by
+// value and below words, words in ASCII order.
+int compare_identifiers(const std::string& a, const std::string& b) {
+  const bool na = all_digits(a), nb = all_digits(b);
+  if (na && nb) {
+    if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;  // no leading zeros: longer is larger
+    return a.compare(b) < 0 ? -1 : (a == b ? 0 : 1);
+  }
+  if (na != nb) return na ? -1 : 1;
+  return a.compare(b) < 0 ? -1 : (a == b ? 0 : 1);
+}
+
+// "The text is one dot-separated list of [0-9A-Za-z-] identifiers, numbers
+// without leading zeros."
+bool split_identifiers(std::string_view text, std::vector<std::string>& out) {
+  for (std::size_t start = 0;;) {
+    const std::size_t dot = std::min(text.find('.', start), text.size());
+    const std::string_view id = text.substr(start, dot - start);
+    if (id.empty() || id.find_first_not_of("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz-") !=
+                          std::string_view::npos)
+      return false;
+    if (all_digits(id) && id.size() > 1 && id[0] == '0') return false;
+    out.emplace_back(id);
+    if (dot == text.size()) return true;
+    start = dot + 1;
+  }
+}
 
 std::optional<Version> parse_version(std::string_view s) {
   if (!s.empty() && (s[0] == 'v' || s[0] == 'V')) s.remove_prefix(1);
   if (auto plus = s.find('+'); plus != std::string_view::npos) s = s.substr(0, plus);  // build metadata
   Version v;
   if (auto dash = s.find('-'); dash != std::string_view::npos) {
-    v.pre = std::string(s.substr(dash + 1));
+    if (!split_identifiers(s.substr(dash + 1), v.pre)) return std::nullopt;
     s = s.substr(0, dash);
-    if (v.pre.empty()) return std::nullopt;
   }
   std::uint64_t* parts[] = {&v.major, &v.minor, &v.patch};
   for (int i = 0; i < 3; ++i) {
@@ -52,14 +86,18 @@ std::optional<int> compare_versions(std::string_view a, std::string_view b) {
   if (!x || !y) return std::nullopt;
   for (auto [p, q] : {std::pair{x->major, y->major}, std::pair{x->minor, y->minor}, std::pair{x->patch, y->patch}})
     if (p != q) return p < q ? -1 : 1;
-  if (x->pre == y->pre) return 0;
-  if (x->pre.empty()) return 1;  // a release is newer than its pre-releases
-  if (y->pre.empty()) return -1;
-  return x->pre < y->pre ? -1 : 1;
+  if (x->pre.empty() || y->pre.empty()) {
+    if (x->pre.empty() && y->pre.empty()) return 0;
+    return x->pre.empty() ? 1 : -1;  // a release is newer than its pre-releases
+  }
+  for (std::size_t i = 0; i < x->pre.size() && i < y->pre.size(); ++i)
+    if (int c = compare_identifiers(x->pre[i], y->pre[i]); c != 0) return c;
+  if (x->pre.size() == y->pre.size()) return 0;
+  return x->pre.size() < y->pre.size() ? -1 : 1;
 }
 
 Result<std::optional<UpdateOffer>> read_update_answer(std::string_view body, std::string_view current_version) {
-  const Json doc = Json::parse(body.begin(), body.end(), nullptr, false);
+  const Json doc = parse_json(body);
   if (doc.is_discarded() || !doc.is_object()) return error("the update endpoint's answer is not a JSON object");
   auto version = doc.find("version");
   if (version == doc.end() || !version->is_string()) return error("the update endpoint's answer has no \"version\"");
@@ -70,8 +108,12 @@ Result<std::optional<UpdateOffer>> read_update_answer(std::string_view body, std
   UpdateOffer offer;
   offer.version = version->get<std::string>();
   if (!offer.version.empty() && (offer.version[0] == 'v' || offer.version[0] == 'V')) offer.version.erase(0, 1);
-  offer.notes = doc.value("notes", "");
-  offer.pub_date = doc.value("pub_date", "");
+  for (auto [key, field] : {std::pair{"notes", &offer.notes}, std::pair{"pub_date", &offer.pub_date}}) {
+    auto it = doc.find(key);
+    if (it == doc.end() || it->is_null()) continue;  // optional
+    if (!it->is_string()) return error(std::string("the update endpoint's answer is malformed: \"") + key + "\" is not text");
+    *field = it->get<std::string>();
+  }
   offer.raw = doc;
   const Json* source = &doc;
   if (auto platforms = doc.find("platforms"); platforms != doc.end()) {

@@ -1,6 +1,7 @@
 #include "services/updater_component.h"
 
 #include "config/identity.h"
+#include "core/command.h"
 #include "crypto/bytes.h"
 #include "platform/http_client.h"
 #include "platform/update_installer.h"
@@ -16,24 +17,18 @@ void UpdaterComponent::configure(UpdaterSettings settings) {
   settings_ = std::move(settings);
 }
 
-std::optional<Result<Json>> UpdaterComponent::invoke(std::string_view command, const Json& args) {
-  if (command == "check") return check();
-  if (command == "download" || command == "install" || command == "download_and_install") {
-    auto rid = rid_of(args);
-    if (!rid) return Result<Json>(std::move(rid).take_error());
-    if (command != "install")
-      if (auto d = download(*rid); !d) return Result<Json>(std::move(d).take_error());
-    if (command != "download")
-      if (auto i = install(*rid); !i) return Result<Json>(std::move(i).take_error());
-    return Result<Json>(Json());
-  }
-  return std::nullopt;
-}
-
-Result<int> UpdaterComponent::rid_of(const Json& args) const {
-  auto it = args.is_object() ? args.find("rid") : args.end();
-  if (!args.is_object() || it == args.end() || !it->is_number_integer()) return error("the update handle is missing");
-  return it->get<int>();
+void add_updater_commands(Router& router, UpdaterComponent& updater) {
+  command(router, plugin_command("updater", "check"), [&updater] { return updater.check(); });
+  command(router, plugin_command("updater", "download"), [&updater](std::int32_t rid) { return updater.download(rid); },
+          i32("rid"));
+  command(router, plugin_command("updater", "install"), [&updater](std::int32_t rid) { return updater.install(rid); },
+          i32("rid"));
+  command(router, plugin_command("updater", "download_and_install"),
+          [&updater](std::int32_t rid) -> Status {
+            if (auto downloaded = updater.download(rid); !downloaded) return downloaded;
+            return updater.install(rid);
+          },
+          i32("rid"));
 }
 
 Result<Json> UpdaterComponent::check() {

@@ -8,21 +8,19 @@
 #include <string>
 
 #include "config/configuration.h"
-#include "core/events.h"
-#include "services/component.h"
-#include "services/process_control.h"
+#include "ports/event_sink.h"
+#include "core/router.h"
+#include "ports/process_control.h"
 #include "services/update_manifest.h"
 
 namespace veltrane {
 
-class UpdaterComponent final : public Component {
+class UpdaterComponent {
  public:
   UpdaterComponent(EventSink& events, ProcessControl& process) : events_(events), process_(process) {}
   // The settings come from the configuration, which is built after the
   // components are registered.
   void configure(UpdaterSettings settings);
-  std::string_view name() const override { return "updater"; }
-  std::optional<Result<Json>> invoke(std::string_view command, const Json& args) override;
 
   Result<Json> check();
   Status download(int rid);
@@ -33,8 +31,6 @@ class UpdaterComponent final : public Component {
     UpdateOffer offer;
     std::optional<std::string> verified;  // the downloaded bytes, once their signature verified
   };
-  Result<int> rid_of(const Json& args) const;
-
   std::optional<UpdaterSettings> settings_;
   EventSink& events_;
   ProcessControl& process_;
@@ -42,5 +38,8 @@ class UpdaterComponent final : public Component {
   std::map<int, Pending> pending_;
   int next_rid_ = 1;
 };
+
+// The updater's commands: check, download, install, download_and_install.
+void add_updater_commands(Router& router, UpdaterComponent& updater);
 
 }  // namespace veltrane

@@ -7,6 +7,7 @@ Status RecordingOpener::record(const char* kind, const std::string& target) {
   {
     std::lock_guard lock(mutex_);
     opened_.push_back(o);
+    if (opened_.size() > kKept) opened_.pop_front();
   }
   if (on_open_) on_open_(o);
   return done();
@@ -14,7 +15,7 @@ Status RecordingOpener::record(const char* kind, const std::string& target) {
 
 std::vector<RecordingOpener::Opened> RecordingOpener::opened() const {
   std::lock_guard lock(mutex_);
-  return opened_;
+  return {opened_.begin(), opened_.end()};
 }
 
 std::optional<std::string> PresetFolderPicker::pick_folder() {

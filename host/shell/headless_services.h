@@ -3,14 +3,15 @@
 // it was asked to open instead of launching anything (--no-external), and
 // dialogs whose folder picker answers a preset folder or a cancel (the other
 // dialogs have no window to show in).
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "services/dialogs.h"
-#include "services/system_opener.h"
+#include "ports/dialogs.h"
+#include "ports/system_opener.h"
 
 namespace veltrane {
 
@@ -26,13 +27,15 @@ class RecordingOpener final : public SystemOpener {
   Status open_folder(const std::string& path) override { return record("folder", path); }
   Status open_url(const std::string& url) override { return record("url", url); }
   Status reveal_item(const std::string& path) override { return record("reveal", path); }
+  // The most recent requests (at most kKept), oldest first.
   std::vector<Opened> opened() const;
+  static constexpr std::size_t kKept = 256;
 
  private:
   Status record(const char* kind, const std::string& target);
   std::function<void(const Opened&)> on_open_;
   mutable std::mutex mutex_;
-  std::vector<Opened> opened_;
+  std::deque<Opened> opened_;
 };
 
 class PresetFolderPicker final : public Dialogs {

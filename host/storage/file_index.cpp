@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 #include <unistd.h>
 
+#include <climits>
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -23,9 +24,30 @@ namespace {
 constexpr std::size_t kReadBuffer = 1 << 20;
 
 struct Found {
-  std::string full_path;
+  std::string folder;  // raw bytes, "/" between names; "" for the root
+  std::string name;
   IndexedFile entry;
 };
+
+// Opens root/relative for reading. A path the system would refuse as too
+// long is reached one folder at a time with openat, links not followed.
+int open_beneath(const std::string& root, const std::string& folder, const std::string& name, int flags) {
+  const std::string full = root + "/" + folder + (folder.empty() ? "" : "/") + name;
+  if (full.size() < PATH_MAX) return ::open(full.c_str(), flags);
+  int dir = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (std::size_t start = 0; dir >= 0 && start < folder.size();) {
+    const std::size_t slash = std::min(folder.find('/', start), folder.size());
+    const std::string part = folder.substr(start, slash - start);
+    const int child = ::openat(dir, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    ::close(dir);
+    dir = child;
+    start = slash + 1;
+  }
+  if (dir < 0) return -1;
+  const int fd = ::openat(dir, name.c_str(), flags);
+  ::close(dir);
+  return fd;
+}
 
 std::string index_path_text(std::string_view folder, std::string_view name) {
   std::string raw(folder);
@@ -115,9 +137,12 @@ constexpr off_t kPipelineFrom = 8 << 20;  // below this a second thread costs mo
 
 }  // namespace
 
-Result<std::string> sha256_of_file(const std::string& path) {
-  // O_NONBLOCK: a named pipe must not hang the index; it is refused below.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+namespace {
+
+// O_NONBLOCK: a named pipe must not hang the index; it is refused below.
+constexpr int kFileFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
+
+Result<std::string> sha256_of_open_file(int fd) {
   if (fd < 0) return error(storage_errors::kReadFileFail);
   struct stat st{};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -136,13 +161,18 @@ Result<std::string> sha256_of_file(const std::string& path) {
   return hex_lower(ByteView(digest, len));
 }
 
+}  // namespace
+
+Result<std::string> sha256_of_file(const std::string& path) { return sha256_of_open_file(::open(path.c_str(), kFileFlags)); }
+
 Result<std::vector<IndexedFile>> index_folder(const std::filesystem::path& root, unsigned threads) {
   const std::string root_text = root.string();
   std::vector<Found> found;
   const Status walked = walk_folder(root_text, [&](std::string_view folder, std::string_view name, const struct stat& st) {
     if (name == "allocation.json") return true;
     Found f;
-    f.full_path = root_text + "/" + std::string(folder) + (folder.empty() ? "" : "/") + std::string(name);
+    f.folder = folder;
+    f.name = name;
     f.entry.relative_path = index_path_text(folder, name);
     f.entry.size_bytes = static_cast<std::uint64_t>(st.st_size);
     f.entry.chunk_count = chunk_count_for(f.entry.size_bytes);
@@ -157,7 +187,7 @@ Result<std::vector<IndexedFile>> index_folder(const std::filesystem::path& root,
   std::atomic<bool> failed{false};
   auto work = [&] {
     for (std::size_t i; !failed.load() && (i = next.fetch_add(1)) < found.size();) {
-      auto digest = sha256_of_file(found[i].full_path);
+      auto digest = sha256_of_open_file(open_beneath(root_text, found[i].folder, found[i].name, kFileFlags));
       if (!digest) failed = true;
       else found[i].entry.sha256 = std::move(*digest);
     }

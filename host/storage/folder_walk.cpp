@@ -6,65 +6,95 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "storage/storage_errors.h"
 
 namespace veltrane {
 namespace {
 
-struct Walker {
-  const WalkVisitor& visit;
-  bool stopped = false;
+constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-  // Walks the directory open as fd (taken over and closed here).
-  Status walk(int fd, const std::string& prefix) {
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-      ::close(fd);
-      return error(storage_errors::kReadDirFail);
-    }
-    Status result = done();
-    for (;;) {
-      errno = 0;
-      const dirent* entry = ::readdir(dir);
-      if (!entry) {
-        if (errno != 0) result = error(storage_errors::kReadDirFail);
-        break;
-      }
-      const char* name = entry->d_name;
-      if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-      struct stat st{};
-      if (::fstatat(::dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        result = error(storage_errors::kMetadataFail);
-        break;
-      }
-      if (S_ISDIR(st.st_mode)) {
-        const int child = ::openat(::dirfd(dir), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (child < 0) {
-          result = error(storage_errors::kReadDirFail);
-          break;
-        }
-        result = walk(child, prefix.empty() ? std::string(name) : prefix + "/" + name);
-        if (!result || stopped) break;
-      } else if (!visit(prefix, name, st)) {
-        stopped = true;
-        break;
-      }
-    }
-    ::closedir(dir);
-    return result;
+// The names in the directory open as fd, in the order the system lists them.
+bool list_names(int fd, std::vector<std::string>& names) {
+  const int copy = ::dup(fd);  // closedir closes the descriptor it was given
+  if (copy < 0) return false;
+  DIR* dir = ::fdopendir(copy);
+  if (!dir) {
+    ::close(copy);
+    return false;
   }
+  bool ok = true;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (!entry) {
+      ok = errno == 0;
+      break;
+    }
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) names.emplace_back(entry->d_name);
+  }
+  ::closedir(dir);
+  return ok;
+}
+
+// One folder on the way down: the names still to visit, and how long the
+// path from the root was before this folder's name was added to it.
+struct Frame {
+  std::size_t outer_length = 0;
+  std::vector<std::string> names;
+  std::size_t next = 0;
 };
 
 }  // namespace
 
+// The walk keeps an explicit stack, so any depth is walked without growing
+// the thread's stack, and holds one descriptor at a time: it steps into a
+// child with openat and back out through "..", never by a full path.
 Status walk_folder(const std::string& root, const WalkVisitor& visit) {
-  struct stat st{};
-  if (::stat(root.c_str(), &st) != 0) return done();  // nothing there: an empty folder
-  const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  struct stat root_st{};
+  if (::stat(root.c_str(), &root_st) != 0) return done();  // nothing there: an empty folder
+  int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return error(storage_errors::kReadDirFail);
-  Walker walker{visit};
-  return walker.walk(fd, "");
+  std::vector<Frame> stack(1);
+  std::string prefix;  // the current folder's path from the root
+  Status result = list_names(fd, stack.back().names) ? done() : Status(error(storage_errors::kReadDirFail));
+  while (result && !stack.empty()) {
+    Frame& top = stack.back();
+    if (top.next == top.names.size()) {
+      prefix.resize(top.outer_length);
+      stack.pop_back();
+      if (stack.empty()) break;
+      const int parent = ::openat(fd, "..", kDirFlags);
+      ::close(fd);
+      fd = parent;
+      if (fd < 0) return error(storage_errors::kReadDirFail);
+      continue;
+    }
+    const std::string& name = top.names[top.next++];
+    struct stat st{};
+    if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      result = error(storage_errors::kMetadataFail);
+      break;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+      if (!visit(prefix, name, st)) break;
+      continue;
+    }
+    const int child = ::openat(fd, name.c_str(), kDirFlags);
+    if (child < 0) {
+      result = error(storage_errors::kReadDirFail);
+      break;
+    }
+    ::close(fd);
+    fd = child;
+    Frame next{prefix.size(), {}, 0};
+    prefix += prefix.empty() ? name : "/" + name;
+    if (!list_names(fd, next.names)) result = error(storage_errors::kReadDirFail);
+    stack.push_back(std::move(next));
+  }
+  if (fd >= 0) ::close(fd);
+  return result;
 }
 
 }  // namespace veltrane

@@ -44,7 +44,7 @@ Result<std::filesystem::path> resolve_storage_folder() {
   const auto fallback = *data / kDefaultFolder;
   const auto record_path = *data / kRecordFile;
   if (!present(record_path)) return fallback;
-  auto text = read_whole_file(record_path);
+  auto text = read_record_file(record_path);
   if (!text) return fallback;
   auto meta = storage_meta_from_json(*text);
   if (!meta || !path_given(meta->storage_path)) return fallback;
@@ -56,7 +56,7 @@ Result<StorageMeta> read_allocation_record() {
   if (!data) return error(storage_errors::kDirError);
   const auto record_path = *data / kRecordFile;
   if (!present(record_path)) return StorageMeta{0, rfc3339_utc(std::chrono::system_clock::now()), std::nullopt};
-  auto text = read_whole_file(record_path);
+  auto text = read_record_file(record_path);
   if (!text) return error(storage_errors::kMetaReadFail);
   return storage_meta_from_json(*text);
 }
@@ -64,8 +64,17 @@ Result<StorageMeta> read_allocation_record() {
 Result<StorageStatus> storage_allocate(std::uint64_t capacity_gb, const std::optional<std::string>& path) {
   if (capacity_gb == 0) return error(storage_errors::kInvalidStorageSize);
   std::filesystem::path target;
+  std::optional<std::string> recorded;
   if (path_given(path)) {
-    target = *path;
+    // A NUL would cut the folder's name short: the folder made would not be
+    // the one recorded.
+    if (path->find('\0') != std::string::npos) return error(storage_errors::kDirCreateFail);
+    // Recorded as the absolute folder actually used, never relative to
+    // whatever the working folder happened to be.
+    std::error_code ec;
+    target = std::filesystem::absolute(*path, ec);
+    if (ec) return error(storage_errors::kDirCreateFail);
+    recorded = target.string();
   } else {
     auto resolved = resolve_storage_folder();
     if (!resolved) return std::move(resolved).take_error();
@@ -75,7 +84,7 @@ Result<StorageStatus> storage_allocate(std::uint64_t capacity_gb, const std::opt
   const std::string allocated_at = rfc3339_utc(std::chrono::system_clock::now());
   auto data = per_user_data_folder();
   if (!data) return error(storage_errors::kDirError);
-  const StorageMeta meta{capacity_gb, allocated_at, path_given(path) ? path : std::nullopt};
+  const StorageMeta meta{capacity_gb, allocated_at, recorded};
   auto text = storage_meta_to_json(meta);
   if (!text) return std::move(text).take_error();
   // The data folder may not exist yet (no wallet saved): make it, so that the
@@ -111,6 +120,7 @@ Status open_storage_folder(SystemOpener& opener, const std::string& path) {
 Result<std::string> pick_storage_folder(FolderPicker& picker) {
   auto chosen = picker.pick_folder();
   if (!chosen) return error(storage_errors::kDialogCancelled);
+  if (!is_valid_utf8(*chosen)) return error(storage_errors::kFolderNameNotUtf8);
   return *chosen;
 }
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/result.h"
-#include "services/folder_picker.h"
-#include "services/system_opener.h"
+#include "ports/folder_picker.h"
+#include "ports/system_opener.h"
 #include "storage/file_index.h"
 #include "storage/storage_meta.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 // The storage commands' rows of the command table.
 #include "core/router.h"
-#include "services/folder_picker.h"
-#include "services/system_opener.h"
+#include "ports/folder_picker.h"
+#include "ports/system_opener.h"
 
 namespace veltrane {
 

@@ -1,9 +1,11 @@
 #pragma once
 // Every error text of the storage commands.
+#include "platform/platform_errors.h"
+
 namespace veltrane::storage_errors {
 
 inline constexpr const char* kInvalidStorageSize = "INVALID_STORAGE_SIZE";
-inline constexpr const char* kDirError = "DIR_ERROR";
+inline constexpr const char* kDirError = platform_errors::kDirError;
 inline constexpr const char* kDirCreateFail = "DIR_CREATE_FAIL";
 inline constexpr const char* kMetaSerializeFail = "STORAGE_META_SERIALIZE_FAIL";
 inline constexpr const char* kMetaWriteFail = "STORAGE_META_WRITE_FAIL";
@@ -16,5 +18,8 @@ inline constexpr const char* kPathStripFail = "PATH_STRIP_FAIL";
 inline constexpr const char* kStoragePathRequired = "STORAGE_PATH_REQUIRED";
 inline constexpr const char* kOpenStorageFolderFail = "OPEN_STORAGE_FOLDER_FAIL";
 inline constexpr const char* kDialogCancelled = "DIALOG_CANCELLED";
+// The chosen folder's name is not valid UTF-8: the pages could only ever hold
+// a different name for it.
+inline constexpr const char* kFolderNameNotUtf8 = "FOLDER_NAME_NOT_UTF8";
 
 }  // namespace veltrane::storage_errors

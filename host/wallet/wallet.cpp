@@ -1,9 +1,15 @@
 #include "wallet/wallet.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "crypto/base64.h"
+#include "crypto/crypto_errors.h"
 #include "crypto/random.h"
 #include "platform/files.h"
 #include "platform/known_folders.h"
@@ -16,6 +22,44 @@ namespace veltrane {
 namespace {
 
 constexpr const char* kKeystoreFile = "wallet.json";
+constexpr const char* kBackupFolder = "backups";
+constexpr std::size_t kBackupsKept = 5;
+
+// "wallet-20261215T163501.123456Z.json": names sort in the order they were made.
+std::string backup_name() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count() % 1000000;
+  std::tm utc{};
+  gmtime_r(&seconds, &utc);
+  char text[64];
+  std::snprintf(text, sizeof text, "wallet-%04d%02d%02dT%02d%02d%02d.%06lldZ.json", utc.tm_year + 1900, utc.tm_mon + 1,
+                utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<long long>(micros));
+  return text;
+}
+
+// Keeps the keystore about to be replaced in backups/ (newest five): a
+// recovery with another phrase must not destroy the only copy of a key whose
+// phrase was never written down.
+bool keep_backup_of(const std::filesystem::path& folder) {
+  const auto current = folder / kKeystoreFile;
+  std::error_code ec;
+  if (!std::filesystem::exists(current, ec)) return true;
+  auto text = read_record_file(current);
+  if (!text) return true;  // nothing readable to keep (a folder, a pipe): it is no keystore
+  const auto backups = folder / kBackupFolder;
+  std::filesystem::create_directory(backups, ec);
+  std::filesystem::permissions(backups, std::filesystem::perms::owner_all, ec);
+  if (!write_file_atomically(backups / backup_name(), *text)) return false;  // private: made by mkstemp
+  std::vector<std::filesystem::path> kept;
+  for (std::filesystem::directory_iterator it(backups, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.starts_with("wallet-") && name.ends_with(".json")) kept.push_back(it->path());
+  }
+  std::sort(kept.begin(), kept.end());
+  for (std::size_t i = 0; i + kBackupsKept < kept.size(); ++i) std::filesystem::remove(kept[i], ec);
+  return true;
+}
 
 // The save steps, with the slot's lock held by the caller for all of them.
 Status save_slot(std::optional<SigningKey>& slot, std::string_view pin) {
@@ -30,6 +74,7 @@ Status save_slot(std::optional<SigningKey>& slot, std::string_view pin) {
   std::filesystem::create_directories(*folder, ec);
   if (ec) return error(wallet_errors::kDirCreateFail);
   const std::string text = keystore_to_json(*record);
+  if (!keep_backup_of(*folder)) return error(wallet_errors::kWriteFail);
   if (!write_file_atomically(*folder / kKeystoreFile, text)) return error(wallet_errors::kWriteFail);
   return done();
 }
@@ -38,7 +83,7 @@ Status save_slot(std::optional<SigningKey>& slot, std::string_view pin) {
 
 Result<CreatedWallet> wallet_create(AppState& state) {
   Secret<16> entropy;
-  if (!random_bytes({entropy.data(), entropy.size()})) return error("RANDOM_FAIL");
+  if (!random_bytes({entropy.data(), entropy.size()})) return error(crypto_errors::kRandomFail);
   std::string phrase = bip39_phrase_from_entropy(entropy.view());
   auto words = bip39_parse(phrase);
   if (!words) return std::move(words).take_error();
@@ -87,7 +132,7 @@ Status wallet_save(AppState& state, std::string_view pin) {
 Result<std::string> wallet_load(AppState& state, std::string_view pin) {
   auto folder = per_user_data_folder();
   if (!folder) return error(wallet_errors::kDirError);
-  auto text = read_whole_file(*folder / kKeystoreFile);
+  auto text = read_record_file(*folder / kKeystoreFile);
   if (!text) return error(wallet_errors::kNoWalletFile);
   auto record = keystore_from_json(*text);
   if (!record) return std::move(record).take_error();

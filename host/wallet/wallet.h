@@ -5,7 +5,7 @@
 #include <string_view>
 #include <utility>
 
-#include "core/app_state.h"
+#include "state/app_state.h"
 #include "core/result.h"
 
 namespace veltrane {

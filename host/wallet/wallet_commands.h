@@ -1,6 +1,6 @@
 #pragma once
 // The wallet commands' rows of the command table.
-#include "core/app_state.h"
+#include "state/app_state.h"
 #include "core/router.h"
 
 namespace veltrane {

@@ -1,9 +1,11 @@
 #pragma once
 // Every error text of the wallet commands.
+#include "platform/platform_errors.h"
+
 namespace veltrane::wallet_errors {
 
 inline constexpr const char* kNoWallet = "NO_WALLET";
-inline constexpr const char* kDirError = "DIR_ERROR";
+inline constexpr const char* kDirError = platform_errors::kDirError;
 inline constexpr const char* kKeyDerivationFailed = "KEY_DERIVATION_FAILED";
 inline constexpr const char* kCipherInitFailed = "CIPHER_INIT_FAILED";
 inline constexpr const char* kEncryptFailed = "ENCRYPT_FAILED";

@@ -1,6 +1,8 @@
 // The headless bridge binary, spoken to over HTTP as a browser would.
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import crypto from 'node:crypto';
+import net from 'node:net';
 import { after, before, describe, test } from 'node:test';
 
 import { openEvents, request, startBridge } from './bridge_process.mjs';
@@ -19,9 +21,75 @@ describe('bridge protocol', () => {
   before(async () => { bridge = await startBridge(['--no-external']); });
   after(async () => { await bridge.stop(); });
 
-  test('ready line names the loopback url and a fresh token', () => {
-    assert.match(bridge.url, /^http:\/\/127\.0\.0\.1:\d+\/$/);
+  test('ready line names the loopback url with its owner secret, and a fresh token', () => {
+    assert.match(bridge.url, /^http:\/\/127\.0\.0\.1:\d+\/\?auth=[0-9a-f]{32,}$/);
     assert.ok(bridge.token.length >= 32);
+    assert.ok(!bridge.url.includes(bridge.token));
+    assert.match(bridge.cookie, /^veltrane_session=[0-9a-f]{32,}$/);
+  });
+
+  test('only the holder of the printed address gets pages and event streams', async () => {
+    const secret = new URL(bridge.url).search;
+    const signIn = await request(bridge, 'GET', `/${secret}`, undefined, { Cookie: '' });
+    assert.equal(signIn.status, 303);
+    assert.equal(signIn.headers.location, '/');
+    assert.match(signIn.headers['set-cookie'][0], /^veltrane_session=[0-9a-f]+; Path=\/; HttpOnly; SameSite=Strict$/);
+    const strangers = [
+      { what: 'no cookie', path: '/', headers: { Cookie: '' } },
+      { what: 'wrong cookie', path: '/index.html', headers: { Cookie: 'veltrane_session=' + '0'.repeat(48) } },
+      { what: 'wrong secret', path: '/?auth=' + '0'.repeat(48), headers: { Cookie: '' } },
+      { what: 'an asset', path: '/app.js', headers: { Cookie: '' } },
+      { what: 'events without cookie', path: `/__bridge/events?token=${bridge.token}`, headers: { Cookie: '' } },
+    ];
+    for (const c of strangers) {
+      const res = await request(bridge, 'GET', c.path, undefined, c.headers);
+      assert.equal(res.status, 403, c.what);
+      assert.ok(!res.body.includes(bridge.token), c.what);
+      if (!c.path.startsWith('/__bridge')) assert.match(res.body, /Open the address that Veltrane Node printed/, c.what);
+    }
+    const page = await request(bridge, 'GET', '/');
+    assert.equal(page.status, 200);
+    assert.equal(page.headers['x-frame-options'], 'DENY');
+  });
+
+  test('another local account gets neither the pages nor the token', { skip: process.getuid?.() !== 0 && 'needs root to act as another account' }, async () => {
+    // What another user of the machine can do: reach loopback, without the printed address.
+    const probe = `
+      const base = 'http://127.0.0.1:${bridge.port}';
+      const page = await fetch(base + '/');
+      const text = await page.text();
+      const sign = await fetch(base + '/__bridge/invoke', { method: 'POST', body: JSON.stringify({ cmd: 'sign_transaction', args: { message: 'x' } }) });
+      console.log(JSON.stringify({ page: page.status, leaked: text.includes(${JSON.stringify(bridge.token)}), sign: sign.status }));`;
+    const out = execFileSync('runuser', ['-u', 'nobody', '--', process.execPath, '--input-type=module', '-e', probe], { encoding: 'utf8' });
+    assert.deepEqual(JSON.parse(out), { page: 403, leaked: false, sign: 403 });
+  });
+
+  test('a second bridge on the same port fails with a clear message', async () => {
+    await assert.rejects(startBridge(['--port', String(bridge.port)]), /another program may be using that port/);
+  });
+
+  test('repeated Host or Origin headers and opaque origins are refused; oversized bodies are not read', async () => {
+    const send = (rawHeaders, body = '') =>
+      new Promise((resolve, reject) => {
+        const socket = net.connect(bridge.port, '127.0.0.1', () => {
+          socket.write(`POST /__bridge/invoke HTTP/1.1\r\n${rawHeaders.join('\r\n')}\r\nContent-Length: ${body.length}\r\nConnection: close\r\n\r\n${body}`);
+        });
+        let data = '';
+        socket.on('data', (d) => { data += d; });
+        socket.on('close', () => resolve(data.split(' ')[1]));
+        // Refused on its headers, the rest of a large body meets a closed socket.
+        socket.on('error', (err) => (['EPIPE', 'ECONNRESET'].includes(err.code) ? null : reject(err)));
+      });
+    const own = `Host: 127.0.0.1:${bridge.port}`;
+    const token = `X-Veltrane-Token: ${bridge.token}`;
+    const cmd = JSON.stringify({ cmd: 'plugin:app|version' });
+    assert.equal(await send([own, token], cmd), '200');
+    assert.equal(await send([own, own, token], cmd), '403');
+    assert.equal(await send([own, token, `Origin: http://127.0.0.1:${bridge.port}`, 'Origin: http://evil.example'], cmd), '403');
+    assert.equal(await send([own, token, 'Origin: null'], cmd), '403');  // an opaque origin (a sandboxed frame)
+    const big = JSON.stringify({ cmd: 'plugin:app|version', args: { pad: 'x'.repeat(2 << 20) } });
+    assert.equal(await send([own, token], big), '413');
+    assert.equal(await send([own], big), '403');  // refused on its headers, before the body
   });
 
   test('invoke answers values and the exact rejection texts', async () => {

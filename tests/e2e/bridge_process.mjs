@@ -22,12 +22,13 @@ export async function startBridge(args = [], env = {}) {
   ]);
   const ready = JSON.parse(first);
   const url = new URL(ready.url);
-  return {
+  const bridge = {
     child,
     ready,
     port: Number(url.port),
     url: ready.url,
     token: ready.token,
+    cookie: '',
     stderr: () => stderr,
     async invoke(cmd, args) {
       const body = args === undefined ? { cmd } : { cmd, args };
@@ -45,18 +46,27 @@ export async function startBridge(args = [], env = {}) {
       return code;
     },
   };
+  // Sign in as the owner, as a browser opening the printed address does.
+  const signIn = await request(bridge, 'GET', `${url.pathname}${url.search}`);
+  const setCookie = signIn.headers['set-cookie']?.[0] ?? '';
+  bridge.cookie = setCookie.split(';')[0];
+  return bridge;
 }
 
-// A raw HTTP request, so that tests can send any Host or Origin header.
+// A raw HTTP request, so that tests can send any Host or Origin header. It
+// carries the owner's session cookie unless headers say otherwise.
 export function request(bridge, method, pathname, body, headers = {}) {
+  const session = bridge.cookie ? { Cookie: bridge.cookie } : {};
   return new Promise((resolve, reject) => {
     const req = http.request(
-      { host: '127.0.0.1', port: bridge.port, method, path: pathname, headers: { Host: `127.0.0.1:${bridge.port}`, ...headers } },
+      { host: '127.0.0.1', port: bridge.port, method, path: pathname, headers: { Host: `127.0.0.1:${bridge.port}`, ...session, ...headers } },
       (res) => {
         let data = '';
         res.setEncoding('utf8');
         res.on('data', (d) => { data += d; });
         res.on('end', () => resolve({ status: res.statusCode, headers: res.headers, body: data }));
+        // A server that dies mid-answer (the crash tests kill it) ends the request too.
+        res.on('close', () => { if (!res.complete) reject(new Error('the connection closed mid-answer')); });
       },
     );
     req.on('error', reject);
@@ -72,7 +82,12 @@ export function openEvents(bridge, token = bridge.token) {
   let response;
   const ready = new Promise((resolve, reject) => {
     const req = http.get(
-      { host: '127.0.0.1', port: bridge.port, path: `/__bridge/events?token=${encodeURIComponent(token)}` },
+      {
+        host: '127.0.0.1',
+        port: bridge.port,
+        path: `/__bridge/events?token=${encodeURIComponent(token)}`,
+        headers: bridge.cookie ? { Cookie: bridge.cookie } : {},
+      },
       (res) => {
         response = res;
         resolve(res);

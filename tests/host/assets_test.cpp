@@ -75,6 +75,25 @@ TEST(AssetLookup, FallbackStepsInOrder) {
   }
 }
 
+TEST(AssetLookup, APageFolderStillGetsTheBuiltInThirdPartyCode) {
+  // Under --ui-dir the charting library (built from its npm package, never
+  // kept under ui/) used to be answered with index.html.
+  TempDir dir;
+  dir.write("index.html", "INDEX");
+  const FolderAssets source(dir.path());
+  auto chart = lookup_asset(source, "/chart.umd.js");
+  ASSERT_TRUE(chart);
+  EXPECT_EQ(chart->path, "/chart.umd.js");
+  EXPECT_EQ(chart->content_type, "text/javascript");
+  EXPECT_NE(chart->body.find("Chart"), std::string::npos);
+  // A copy in the folder wins; files of our own are never taken from the program.
+  dir.write("chart.umd.js", "LOCAL");
+  EXPECT_EQ(lookup_asset(source, "/chart.umd.js")->body, "LOCAL");
+  EXPECT_EQ(lookup_asset(source, "/app.js")->path, "/index.html");
+  EXPECT_TRUE(is_vendored_asset("/chart.umd.js"));
+  EXPECT_FALSE(is_vendored_asset("/app.js"));
+}
+
 TEST(AssetLookup, SubfolderIndexIsTheFourthStep) {
   TempDir dir;
   dir.write("index.html", "INDEX");

@@ -70,20 +70,23 @@ TEST(OpenerComponent, OnlyWebMailAndPhoneLinksAreHandedToTheSystem) {
 TEST(DialogComponent, WithoutAWindowOnlyTheFolderPickerAnswers) {
   HeadlessShell shell;
   shell.picker.set_answer("/home/p/Storage");
-  DialogComponent dialogs(shell.picker);
-  auto folder = dialogs.invoke("open", Json{{"options", {{"directory", true}}}});
+  // The host's own code reaches the component's commands in the table
+  // directly; only the pages go through the permission check.
+  Router dialogs;
+  add_dialog_commands(dialogs, shell.picker);
+  auto folder = dialogs.dispatch("plugin:dialog|open", Json{{"options", {{"directory", true}}}});
   ASSERT_TRUE(folder && *folder);
   EXPECT_EQ(**folder, Json("/home/p/Storage"));
   shell.picker.set_answer(std::nullopt);
-  EXPECT_TRUE((**dialogs.invoke("open", Json{{"options", {{"directory", true}}}})).is_null());  // cancelled
+  EXPECT_TRUE((**dialogs.dispatch("plugin:dialog|open", Json{{"options", {{"directory", true}}}})).is_null());  // cancelled
   for (const char* command : {"message", "confirm", "save"}) {
-    auto r = dialogs.invoke(command, Json{{"message", "hi"}});
+    auto r = dialogs.dispatch(std::string("plugin:dialog|") + command, Json{{"message", "hi"}});
     ASSERT_TRUE(r) << command;
     ASSERT_FALSE(*r) << command;
     EXPECT_EQ(r->error(), "there is no window to show a dialog in");
   }
-  EXPECT_FALSE(dialogs.invoke("open", Json::object())->ok());
-  EXPECT_FALSE(dialogs.invoke("ask", Json::object()));
+  EXPECT_FALSE(dialogs.dispatch("plugin:dialog|open", Json::object())->ok());
+  EXPECT_FALSE(dialogs.dispatch("plugin:dialog|ask", Json::object()));
 }
 
 TEST(AutostartEntry, EnableWritesDisableRemoves) {

@@ -5,6 +5,10 @@
 #include <future>
 
 #include "app/application.h"
+#include "app/dispatch.h"
+#include "app/lanes.h"
+#include "app/invoke_codec.h"
+#include "core/command.h"
 #include "core/command_args.h"
 #include "headless_shell.h"
 
@@ -18,7 +22,7 @@ struct ArgCase {
   const char* what;
   const char* command;
   const char* key;
-  const char* kind;  // "string", "u64", "optional_string"
+  const char* kind;  // "string", "u64", "optional_string", "i32", "optional_i32", "string_list", "optional_object"
   const char* args;  // JSON
   const char* expected;  // error text, or "" when the read succeeds
 };
@@ -29,6 +33,10 @@ std::string read_error(const ArgCase& c) {
   const std::string kind = c.kind;
   if (kind == "string") { auto r = reader.string(c.key); return r ? "" : r.error(); }
   if (kind == "u64") { auto r = reader.u64(c.key); return r ? "" : r.error(); }
+  if (kind == "i32") { auto r = reader.i32(c.key); return r ? "" : r.error(); }
+  if (kind == "optional_i32") { auto r = reader.optional_i32(c.key); return r ? "" : r.error(); }
+  if (kind == "string_list") { auto r = reader.string_list(c.key); return r ? "" : r.error(); }
+  if (kind == "optional_object") { auto r = reader.optional_object(c.key); return r ? "" : r.error(); }
   auto r = reader.optional_string(c.key);
   return r ? "" : r.error();
 }
@@ -67,7 +75,26 @@ TEST(CommandArgs, ErrorTextsForEachKindOfBadArgument) {
        "invalid args `path` for command `storage_allocate`: invalid type: integer `5`, expected a string"},
       {"quotes escaped in string", "storage_allocate", "capacityGb", "u64", R"({"capacityGb":"a\"b"})",
        "invalid args `capacityGb` for command `storage_allocate`: invalid type: string \"a\\\"b\", expected u64"},
+      // The component commands' kinds.
+      {"fraction for i32", "plugin:updater|download", "rid", "i32", R"({"rid":1.5})",
+       "invalid args `rid` for command `plugin:updater|download`: invalid type: floating point `1.5`, expected i32"},
+      {"above i32", "plugin:updater|download", "rid", "i32", R"({"rid":2147483648})",
+       "invalid args `rid` for command `plugin:updater|download`: invalid value: integer `2147483648`, expected i32"},
+      {"below i32", "plugin:process|exit", "code", "optional_i32", R"({"code":-2147483649})",
+       "invalid args `code` for command `plugin:process|exit`: invalid value: integer `-2147483649`, expected i32"},
+      {"string for optional i32", "plugin:process|exit", "code", "optional_i32", R"({"code":"1"})",
+       "invalid args `code` for command `plugin:process|exit`: invalid type: string \"1\", expected i32"},
+      {"string for list", "plugin:opener|reveal_item_in_dir", "paths", "string_list", R"({"paths":"/tmp"})",
+       "invalid args `paths` for command `plugin:opener|reveal_item_in_dir`: invalid type: string \"/tmp\", expected a sequence"},
+      {"number in list", "plugin:opener|reveal_item_in_dir", "paths", "string_list", R"({"paths":["/a",7]})",
+       "invalid args `paths` for command `plugin:opener|reveal_item_in_dir`: invalid type: integer `7`, expected a string"},
+      {"list for options", "plugin:dialog|open", "options", "optional_object", R"({"options":[]})",
+       "invalid args `options` for command `plugin:dialog|open`: invalid type: sequence, expected a map"},
       // Reads that succeed.
+      {"i32 bounds", "plugin:process|exit", "code", "i32", R"({"code":-2147483648})", ""},
+      {"missing optional i32", "plugin:process|exit", "code", "optional_i32", "{}", ""},
+      {"empty list", "plugin:opener|reveal_item_in_dir", "paths", "string_list", R"({"paths":[]})", ""},
+      {"null options", "plugin:dialog|open", "options", "optional_object", R"({"options":null})", ""},
       {"zero", "storage_allocate", "capacityGb", "u64", R"({"capacityGb":0})", ""},
       {"2^64-1", "storage_allocate", "capacityGb", "u64", R"({"capacityGb":18446744073709551615})", ""},
       {"missing optional", "storage_allocate", "path", "optional_string", "{}", ""},
@@ -142,13 +169,14 @@ TEST(Application, EachStartHasItsOwnNodeKey) {
   EXPECT_NE(*a->invoke("get_node_public_key", {}), *b->invoke("get_node_public_key", {}));
 }
 
-TEST(Application, SubmittedCommandsRunInArrivalOrder) {
+TEST(Application, SubmittedCommandsOfOneLaneRunInArrivalOrder) {
   HeadlessShell shell;
   auto app = shell.make_app();
   std::mutex m;
   std::vector<std::string> order;
   std::promise<void> all_done;
-  const char* names[] = {"node_pause", "no_such", "node_resume", "get_node_public_key", "node_stop"};
+  // One lane (the node's): its commands answer in the order they arrived.
+  const char* names[] = {"node_pause", "node_resume", "get_node_public_key", "node_stop", "node_pause"};
   for (int i = 0; i < 5; ++i) {
     app->submit(names[i], Json::object(), [&, i](Result<Json>) {
       std::lock_guard lock(m);
@@ -158,4 +186,138 @@ TEST(Application, SubmittedCommandsRunInArrivalOrder) {
   }
   all_done.get_future().wait();
   EXPECT_EQ(order, std::vector<std::string>(std::begin(names), std::end(names)));
+}
+
+// A command declared once by its arguments: read in order, the first failure
+// answered, the body run only when every argument was read.
+TEST(TypedCommand, ReadsInOrderAndRunsTheBodyOnlyWhenAllArgumentsRead) {
+  Router router;
+  int runs = 0;
+  command(router, "pair", [&](const std::string& a, std::uint64_t b) -> Result<std::string> {
+            ++runs;
+            if (b == 0) return error("ZERO");
+            return a + ":" + std::to_string(b);
+          },
+          str("first"), u64("second"));
+  struct Case { const char* args; const char* value; const char* error; };
+  const Case cases[] = {
+      {R"({"first":"x","second":2})", "x:2", ""},
+      {R"({})", "", "invalid args `first` for command `pair`: command pair missing required key first"},
+      {R"({"first":1,"second":-1})", "", "invalid args `first` for command `pair`: invalid type: integer `1`, expected a string"},
+      {R"({"first":"x","second":-1})", "", "invalid args `second` for command `pair`: invalid value: integer `-1`, expected u64"},
+      {R"({"first":"x","second":0})", "", "ZERO"},
+  };
+  for (const auto& c : cases) {
+    auto r = router.dispatch("pair", Json::parse(c.args));
+    ASSERT_TRUE(r) << c.args;
+    if (*c.error) {
+      ASSERT_FALSE(*r) << c.args;
+      EXPECT_EQ(r->error(), c.error);
+    } else {
+      ASSERT_TRUE(*r) << r->error();
+      EXPECT_EQ(**r, Json(c.value));
+    }
+  }
+  EXPECT_EQ(runs, 2);  // the first and the last case
+}
+
+TEST(TypedCommand, OutcomesBecomeAnswers) {
+  Router router;
+  command(router, "nothing", [] {});
+  command(router, "status_ok", [] { return done(); });
+  command(router, "status_error", []() -> Status { return error("NOPE"); });
+  command(router, "plain", [] { return true; });
+  command(router, "list", [] { return Result<std::vector<std::string>>(std::vector<std::string>{"a", "b"}); });
+  EXPECT_TRUE((**router.dispatch("nothing", {})).is_null());
+  EXPECT_TRUE((**router.dispatch("status_ok", {})).is_null());
+  EXPECT_EQ(router.dispatch("status_error", {})->error(), "NOPE");
+  EXPECT_EQ(**router.dispatch("plain", {}), Json(true));
+  EXPECT_EQ(**router.dispatch("list", {}), Json::array({"a", "b"}));
+  EXPECT_FALSE(router.dispatch("List", {}));
+}
+
+TEST(InvokeCodec, DecodesRequestsAndEncodesAnswers) {
+  auto r = decode_invoke(R"({"cmd":"wallet_save","args":{"pin":"123456"},"extra":1})");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->command, "wallet_save");
+  EXPECT_EQ(r->args, Json::parse(R"({"pin":"123456"})"));
+  auto bare = decode_invoke(R"({"cmd":"node_start"})");
+  ASSERT_TRUE(bare);
+  EXPECT_EQ(bare->args, Json::object());
+  for (const char* bad : {"", "[]", "\"cmd\"", R"({"cmd":5})", R"({"args":{}})", "{\"cmd\":\"x\"", "null"})
+    EXPECT_FALSE(decode_invoke(bad)) << bad;
+  // Junk behind a NUL used to be ignored; nesting this deep used to overflow the stack.
+  EXPECT_FALSE(decode_invoke(std::string(R"({"cmd":"wallet_exists"})") + std::string(1, '\0') + "junk"));
+  EXPECT_FALSE(decode_invoke(R"({"cmd":"x","args":)" + std::string(90000, '[') + std::string(90000, ']') + "}"));
+  EXPECT_TRUE(decode_invoke(R"({"cmd":"x","args":)" + std::string(255, '[') + std::string(255, ']') + "}"));
+
+  EXPECT_EQ(encode_answer(Json::array({1, "a"})), R"({"ok":true,"value":[1,"a"]})");
+  EXPECT_EQ(encode_answer(error("DECRYPT_FAIL")), R"({"ok":false,"error":"DECRYPT_FAIL"})");
+  // Invalid UTF-8 (a file name, say) is replaced, never a failure, in values and errors alike.
+  EXPECT_EQ(encode_answer(Json("a\xff")), "{\"ok\":true,\"value\":\"a\xEF\xBF\xBD\"}");
+  EXPECT_EQ(encode_answer(error("b\xfe")), "{\"ok\":false,\"error\":\"b\xEF\xBF\xBD\"}");
+}
+
+TEST(PageDispatch, ABodyThatThrowsRejectsItsCommandAndTheHostLivesOn) {
+  Router router;
+  command(router, "throws", []() -> Status { throw std::runtime_error("surprise"); });
+  command(router, "fine", [] { return true; });
+  auto r = dispatch_page_command(router, "throws", Json::object());
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "the command throws failed unexpectedly: surprise");
+  EXPECT_EQ(*dispatch_page_command(router, "fine", Json::object()), Json(true));
+}
+
+TEST_F(DispatcherTest, GrantedComponentCommandsWithoutAComponentSaySo) {
+  auto r = app->invoke("plugin:window|inner_size", Json::object());
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "the window component is not available in this build");
+  auto unknown = app->invoke("plugin:updater|nothing", Json::object());
+  ASSERT_FALSE(unknown);
+  EXPECT_EQ(unknown.error(), "Command plugin:updater|nothing not allowed by ACL");
+}
+
+namespace {
+
+// A folder dialog that stays open until the test closes it.
+class HeldOpenPicker final : public Dialogs {
+ public:
+  std::optional<std::string> pick_folder() override {
+    opened.set_value();
+    return closed.get_future().get();
+  }
+  std::promise<void> opened;
+  std::promise<std::optional<std::string>> closed;
+};
+
+}  // namespace
+
+TEST(Application, AnOpenDialogDoesNotHoldUpOtherLanes) {
+  HeadlessShell shell;
+  HeldOpenPicker picker;
+  auto app = std::move(Application::create(ShellServices{shell.events, shell.opener, picker, shell.process}).value());
+  std::promise<Result<Json>> picked, exists, key;
+  app->submit("pick_storage_folder", Json::object(), [&](Result<Json> r) { picked.set_value(std::move(r)); });
+  picker.opened.get_future().wait();
+  app->submit("wallet_exists", Json::object(), [&](Result<Json> r) { exists.set_value(std::move(r)); });
+  app->submit("get_node_public_key", Json::object(), [&](Result<Json> r) { key.set_value(std::move(r)); });
+  // Both answer while the dialog is still open (a wait here would never end
+  // with a single command thread).
+  EXPECT_TRUE(exists.get_future().get());
+  EXPECT_TRUE(key.get_future().get());
+  picker.closed.set_value("/home/p/Storage");
+  auto folder = picked.get_future().get();
+  ASSERT_TRUE(folder);
+  EXPECT_EQ(*folder, Json("/home/p/Storage"));
+}
+
+TEST(CommandLanes, EachSubsystemHasItsLane) {
+  const std::pair<const char*, Lane> cases[] = {
+      {"wallet_create", Lane::wallet},       {"wallet_load", Lane::wallet},          {"sign_transaction", Lane::wallet},
+      {"storage_allocate", Lane::storage},   {"storage_index_files", Lane::storage}, {"open_storage_folder", Lane::storage},
+      {"pick_storage_folder", Lane::dialogs}, {"plugin:dialog|open", Lane::dialogs},
+      {"node_start", Lane::node},            {"get_node_public_key", Lane::node},
+      {"plugin:updater|download", Lane::updater}, {"plugin:app|version", Lane::shell}, {"no_such", Lane::shell},
+  };
+  for (const auto& [name, lane] : cases) EXPECT_EQ(lane_of(name), lane) << name;
 }

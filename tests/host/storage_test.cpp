@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <regex>
@@ -56,6 +57,45 @@ std::string sha256sum(const fs::path& file) {
 Json status(const fs::path& path, std::uint64_t capacity, std::uint64_t bytes, std::uint64_t files) {
   return Json{{"path", path.string()}, {"capacity_gb", capacity}, {"bytes_used", bytes}, {"file_count", files}};
 }
+
+// A chain of `depth` folders named "d" under root, with `file` holding
+// `content` at the bottom: deeper than any path the system accepts, so it is
+// made (and removed) one folder at a time.
+struct DeepChain {
+  fs::path root;
+  int depth;
+  DeepChain(fs::path r, int d, const std::string& file, const std::string& content) : root(std::move(r)), depth(d) {
+    int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY);
+    for (int i = 0; i < depth; ++i) {
+      ::mkdirat(fd, "d", 0700);
+      const int child = ::openat(fd, "d", O_RDONLY | O_DIRECTORY);
+      ::close(fd);
+      fd = child;
+    }
+    const int f = ::openat(fd, file.c_str(), O_WRONLY | O_CREAT, 0600);
+    EXPECT_EQ(::write(f, content.data(), content.size()), static_cast<ssize_t>(content.size()));
+    ::close(f);
+    ::close(fd);
+    bottom_file = file;
+  }
+  ~DeepChain() {
+    int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY);
+    for (int i = 0; i < depth; ++i) {
+      const int child = ::openat(fd, "d", O_RDONLY | O_DIRECTORY);
+      ::close(fd);
+      fd = child;
+    }
+    ::unlinkat(fd, bottom_file.c_str(), 0);
+    for (int i = 0; i < depth; ++i) {
+      const int parent = ::openat(fd, "..", O_RDONLY | O_DIRECTORY);
+      ::close(fd);
+      fd = parent;
+      ::unlinkat(fd, "d", AT_REMOVEDIR);
+    }
+    ::close(fd);
+  }
+  std::string bottom_file;
+};
 
 }  // namespace
 
@@ -288,4 +328,73 @@ TEST_F(StorageTest, OpenAndPickTheFolder) {
   EXPECT_EQ(fails("pick_storage_folder"), "DIALOG_CANCELLED");
   shell.picker.set_answer("/home/p/Node Storage");
   EXPECT_EQ(ok("pick_storage_folder"), "/home/p/Node Storage");
+}
+
+TEST_F(StorageTest, FoldersOfAnyDepthAreWalkedAndIndexed) {
+  // 20,000 levels overflowed the stack of a recursive walk; a file this deep
+  // lies far beyond the longest path the system opens.
+  const fs::path target = home.root() / "deep";
+  fs::create_directories(target);
+  {
+    DeepChain chain(target, 20000, "bottom.bin", "x");
+    EXPECT_EQ(ok("storage_allocate", {{"capacityGb", 1}, {"path", target.string()}}), status(target, 1, 1, 1));
+    const Json index = ok("storage_index_files");
+    ASSERT_EQ(index.size(), 1u);
+    std::string expected;
+    for (int i = 0; i < 20000; ++i) expected += "d/";
+    EXPECT_EQ(index[0]["relative_path"], expected + "bottom.bin");
+    EXPECT_EQ(index[0]["sha256"], "2d711642b726b04401627ca9fbac32f5c8530fb1903cc4db02258717921a4881");
+  }
+  EXPECT_TRUE(fs::is_empty(target));
+}
+
+TEST_F(StorageTest, RecordsThatAreNoSmallRegularFileAreRefusedAtOnce) {
+  ok("storage_allocate", {{"capacityGb", 4}});
+  struct Case { const char* what; std::function<void()> make; const char* error; };
+  const Case cases[] = {
+      // A named pipe used to block the reader (and every command behind it) for good.
+      {"named pipe", [&] { ASSERT_EQ(::mkfifo(record().c_str(), 0600), 0); }, "STORAGE_META_READ_FAIL"},
+      // A link to an endless device used to be read until memory ran out.
+      {"link to /dev/zero", [&] { fs::create_symlink("/dev/zero", record()); }, "STORAGE_META_READ_FAIL"},
+      {"larger than 1 MiB", [&] { std::ofstream(record()) << std::string((1 << 20) + 1, ' ') << "{}"; },
+       "STORAGE_META_READ_FAIL"},
+      // Nesting this deep used to overflow the stack while the record was parsed.
+      {"nested 200,000 deep", [&] {
+         std::ofstream(record()) << "[" << std::string(200000, '[') << std::string(200000, ']') << ",{\"a\":1}]";
+       }, "STORAGE_META_PARSE_FAIL"},
+      {"nested 300 deep", [&] {
+         std::ofstream(record()) << R"({"capacity_gb":4,"allocated_at":"x","storage_path":null,"x":)"
+                                 << std::string(300, '[') << std::string(300, ']') << "}";
+       }, "STORAGE_META_PARSE_FAIL"},
+      {"junk after a NUL", [&] {
+         std::ofstream(record(), std::ios::binary)
+             << R"({"capacity_gb":4,"allocated_at":"2026-01-01T00:00:00+00:00","storage_path":null})" << '\0' << "junk";
+       }, "STORAGE_META_PARSE_FAIL"},
+  };
+  for (const auto& c : cases) {
+    fs::remove(record());
+    c.make();
+    EXPECT_EQ(fails("storage_status"), c.error) << c.what;
+  }
+}
+
+TEST_F(StorageTest, AllocatedPathsAreRecordedAsTheFolderActuallyUsed) {
+  // A NUL would have cut the name short: the folder made would not be the one recorded.
+  EXPECT_EQ(fails("storage_allocate", {{"capacityGb", 2}, {"path", (home.root() / "cut").string() + std::string(1, '\0') + "off"}}),
+            "DIR_CREATE_FAIL");
+  EXPECT_FALSE(fs::exists(home.root() / "cut"));
+  EXPECT_FALSE(fs::exists(record()));
+  // A relative path is made and recorded as the absolute folder it names now.
+  const fs::path before = fs::current_path();
+  fs::current_path(home.root());
+  const Json answer = ok("storage_allocate", {{"capacityGb", 2}, {"path", "relative store"}});
+  fs::current_path(before);
+  EXPECT_EQ(answer, status(home.root() / "relative store", 2, 0, 0));
+  EXPECT_EQ(Json::parse(*read_whole_file(record()))["storage_path"], (home.root() / "relative store").string());
+  EXPECT_EQ(ok("storage_status")["path"], (home.root() / "relative store").string());
+}
+
+TEST_F(StorageTest, APickedFolderWhoseNameIsNotUtf8IsRefused) {
+  shell.picker.set_answer("/home/p/caf\xe9");  // Latin-1 bytes: U+FFFD would name another folder
+  EXPECT_EQ(fails("pick_storage_folder"), "FOLDER_NAME_NOT_UTF8");
 }

@@ -8,6 +8,7 @@
 #include "headless_shell.h"
 #include "minisign_signer.h"
 #include "platform/files.h"
+#include "platform/http_client.h"
 #include "platform/posix_process.h"
 #include "platform/update_installer.h"
 #include "services/updater_component.h"
@@ -43,6 +44,10 @@ struct UpdatePeer {
     server.Get("/api/update", [this](const httplib::Request& req, httplib::Response& res) {
       last_query = req.target;
       res.set_content(answer, "application/json");
+    });
+    server.Get("/lying-length", [](const httplib::Request&, httplib::Response& res) {
+      res.set_header("Content-Length", "99999999999999999999999");
+      res.set_content("short", "application/octet-stream");
     });
     server.Get(R"(/files/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
       auto it = files.find(req.matches[1]);
@@ -145,6 +150,18 @@ TEST_F(UpdaterTest, AnswersWithoutAnUpdateOrWithFaults) {
       {R"({"version":"zero"})", "the update endpoint's answer has an invalid \"version\""},
       {R"({"notes":"x"})", "the update endpoint's answer has no \"version\""},
       {"<html>oops</html>", "the update endpoint's answer is not a JSON object"},
+      // Fields of the wrong type are a malformed answer, never a crash.
+      {R"({"version":"0.2.0","notes":5,"url":"u","signature":"s"})",
+       "the update endpoint's answer is malformed: \"notes\" is not text"},
+      {R"({"version":"0.2.0","pub_date":20261201,"url":"u","signature":"s"})",
+       "the update endpoint's answer is malformed: \"pub_date\" is not text"},
+      {R"({"version":7})", "the update endpoint's answer has no \"version\""},
+      {R"({"version":"0.2.0","platforms":[]})", "the update endpoint's answer has a malformed \"platforms\" object"},
+      {R"({"version":"0.2.0","url":1,"signature":"s"})",
+       "the update endpoint's answer has no \"url\" and \"signature\" for linux-x86_64"},
+      {std::string(100000, '[') + std::string(100000, ']'), "the update endpoint's answer is not a JSON object"},
+      {std::string(R"({"version":"0.2.0"})") + std::string(1, '\0') + "junk",
+       "the update endpoint's answer is not a JSON object"},
   };
   for (const auto& c : cases) {
     peer.answer = c.answer;
@@ -163,6 +180,20 @@ TEST_F(UpdaterTest, AnswersWithoutAnUpdateOrWithFaults) {
   EXPECT_EQ(unreachable.error().rfind("the update check failed", 0), 0u);
   updater.configure(UpdaterSettings{true, "http://203.0.113.9/api/update", ""});
   EXPECT_NE(updater.check().error().find("refusing a plain-http download"), std::string::npos);
+}
+
+TEST_F(UpdaterTest, NullNotesAndDateAreAbsent) {
+  peer.answer = R"({"version":"0.2.0","notes":null,"pub_date":null,"url":"u","signature":"s"})";
+  auto meta = updater.check();
+  ASSERT_TRUE(meta) << meta.error();
+  EXPECT_TRUE((*meta)["body"].is_null());
+  EXPECT_TRUE((*meta)["date"].is_null());
+}
+
+TEST_F(UpdaterTest, AnAbsurdContentLengthIsNoLength) {
+  // A length beyond 64 bits used to end the process while the headers were read.
+  auto body = http_get(peer.base() + "/lying-length");
+  if (body) EXPECT_EQ(*body, "short");
 }
 
 TEST(UpdateInstaller, AnAppImageReplacesTheRunningFileAtomically) {
@@ -186,4 +217,14 @@ TEST(UpdateVersions, SemanticOrder) {
   EXPECT_EQ(compare_versions("1.0.0-beta", "1.0.0"), -1);
   EXPECT_EQ(compare_versions("0.1.3+build7", "0.1.3"), 0);
   EXPECT_FALSE(compare_versions("0.1", "0.1.3"));
+  // Pre-releases by precedence, not as text: each is below the next.
+  const char* ascending[] = {"1.0.0-alpha", "1.0.0-alpha.1", "1.0.0-alpha.beta", "1.0.0-beta", "1.0.0-beta.2",
+                             "1.0.0-beta.11", "1.0.0-rc.1", "1.0.0"};
+  for (std::size_t i = 0; i + 1 < std::size(ascending); ++i) {
+    EXPECT_EQ(compare_versions(ascending[i], ascending[i + 1]), -1) << ascending[i];
+    EXPECT_EQ(compare_versions(ascending[i + 1], ascending[i]), 1) << ascending[i];
+  }
+  EXPECT_EQ(compare_versions("0.2.0-beta.11", "0.2.0-beta.2"), 1);
+  EXPECT_EQ(compare_versions("1.0.0-rc.1+b1", "1.0.0-rc.1+b2"), 0);
+  for (const char* bad : {"1.0.0-", "1.0.0-a..b", "1.0.0-01", "1.0.0-a_b"}) EXPECT_FALSE(compare_versions(bad, "1.0.0")) << bad;
 }

@@ -1,6 +1,7 @@
 // The wallet commands through the command table: creation, recovery, the
 // keystore file and its damaged forms, signing.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <openssl/evp.h>
 #include <sys/resource.h>
 
@@ -183,10 +184,60 @@ TEST_F(WalletTest, DamagedKeystoresAnswerTheirErrorAndLeaveTheSlot) {
   long_plain[0] = 1;
   ASSERT_TRUE(write_file_atomically(keystore(), keystore_to_json(seal_raw(long_plain, "123456"))));
   EXPECT_TRUE(call("wallet_load", {{"pin", "123456"}}));
+  // Nesting that used to overflow the stack, and junk hidden behind a NUL.
+  ASSERT_TRUE(write_file_atomically(keystore(), "[" + std::string(200000, '[') + std::string(200000, ']') + R"(,{"a":1}])"));
+  EXPECT_EQ(fails("wallet_load", {{"pin", "123456"}}), "PARSE_FAIL");
+  ASSERT_TRUE(write_file_atomically(keystore(), good.dump() + std::string(1, '\0') + "junk"));
+  EXPECT_EQ(fails("wallet_load", {{"pin", "123456"}}), "PARSE_FAIL");
+  // A named pipe in the keystore's place used to block the load, and every
+  // command behind it, for good.
+  std::filesystem::remove(keystore());
+  ASSERT_EQ(::mkfifo(keystore().c_str(), 0600), 0);
+  EXPECT_EQ(fails("wallet_load", {{"pin", "123456"}}), "NO_WALLET_FILE");
   // A folder in the keystore's place cannot be read.
   std::filesystem::remove(keystore());
   std::filesystem::create_directory(keystore());
   EXPECT_EQ(fails("wallet_load", {{"pin", "123456"}}), "NO_WALLET_FILE");
+}
+
+TEST_F(WalletTest, TemporariesLeftByAKilledSaveAreRemovedAtStart) {
+  ok("wallet_recover", {{"mnemonicPhrase", kAbandon}, {"pin", "123456"}});
+  const auto folder = keystore().parent_path();
+  const auto old_wallet = folder / ".wallet.json.Ab12Cd";
+  const auto old_record = folder / ".allocation.json.Zz99yy";
+  const auto other = folder / ".wallet.json.toolong1";
+  for (const auto& p : {old_wallet, old_record, other}) std::ofstream(p) << "sealed";
+  veltrane::testing::HeadlessShell again;
+  auto restarted = again.make_app();
+  EXPECT_FALSE(std::filesystem::exists(old_wallet));
+  EXPECT_FALSE(std::filesystem::exists(old_record));
+  EXPECT_TRUE(std::filesystem::exists(other));  // not a name this program makes
+  EXPECT_TRUE(std::filesystem::exists(keystore()));
+}
+
+TEST_F(WalletTest, ReplacingAKeystoreKeepsThePreviousOneInBackups) {
+  ok("wallet_recover", {{"mnemonicPhrase", kAbandon}, {"pin", "111111"}});
+  const std::string first = keystore_text();
+  const auto backups = keystore().parent_path() / "backups";
+  EXPECT_FALSE(std::filesystem::exists(backups));  // nothing was replaced yet
+  // "Forgot PIN?" with another phrase: the old key must survive somewhere.
+  ok("wallet_create");
+  ok("wallet_save", {{"pin", "222222"}});
+  std::vector<std::filesystem::path> kept(std::filesystem::directory_iterator(backups), {});
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(*read_whole_file(kept[0]), first);
+  struct stat st{};
+  ASSERT_EQ(::stat(kept[0].c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_EQ(::stat(backups.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  // The backup is a keystore like any other.
+  ASSERT_TRUE(write_file_atomically(keystore(), *read_whole_file(kept[0])));
+  EXPECT_EQ(ok("wallet_load", {{"pin", "111111"}}), kAbandonAddress);
+  // Only the newest five are kept.
+  for (int i = 0; i < 6; ++i) ok("wallet_save", {{"pin", "33333" + std::to_string(i)}});
+  kept.assign(std::filesystem::directory_iterator(backups), {});
+  EXPECT_EQ(kept.size(), 5u);
 }
 
 TEST_F(WalletTest, HandReformattedAndArrayFormsLoad) {
@@ -224,8 +275,11 @@ TEST_F(WalletTest, AFailedSaveLeavesThePreviousKeystoreIntact) {
   EXPECT_EQ(error, "WRITE_FAIL");
   EXPECT_EQ(keystore_text(), before);
   EXPECT_EQ(ok("wallet_load", {{"pin", "123456"}}), kAbandonAddress);
-  for (const auto& entry : std::filesystem::directory_iterator(home.data_folder()))
+  // Nothing half-written is left behind, in the folder or among the backups.
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(home.data_folder())) {
+    if (entry.is_directory() && entry.path().filename() == "backups") continue;
     EXPECT_EQ(entry.path().filename(), "wallet.json") << "left behind: " << entry.path();
+  }
 }
 
 TEST_F(WalletTest, UnresolvableAndUncreatableFolders) {

@@ -2,9 +2,17 @@
 // The headless bridge's HTTP server on loopback: the pages from the asset
 // lookup with the page bridge injected, commands at /__bridge/invoke and host
 // events at /__bridge/events. Requests with a foreign Host or Origin header,
-// and commands or streams without the token, are refused before anything runs.
+// and commands or streams without the token, are refused before anything runs
+// (before a body is read).
+//
+// Other local accounts reach loopback too, so the pages (which carry the
+// token) go only to the person who started the program: the address it
+// prints carries a secret; a request with it gets a session cookie and a
+// redirect to the clean address, and pages and event streams are served only
+// to requests with that cookie.
 #include <httplib.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -16,20 +24,30 @@ namespace veltrane {
 
 class BridgeServer {
  public:
-  BridgeServer(Application& app, const Configuration& config, EventHub& events, std::string token);
+  struct Secrets {
+    std::string token;    // the page bridge's invoke token
+    std::string auth;     // in the printed address: admits its holder
+    std::string session;  // the cookie given in exchange
+  };
+  BridgeServer(Application& app, const Configuration& config, EventHub& events, Secrets secrets);
 
   // Binds 127.0.0.1:port (0: any free port); answers the bound port or -1.
   int bind(int port);
   // Serves until stop() is called.
   bool listen();
-  // {"url":"http://127.0.0.1:PORT/","token":"TOKEN"}, printed once bound.
+  // {"url":"http://127.0.0.1:PORT/?auth=SECRET","token":"TOKEN"}, printed once bound.
   std::string ready_line() const;
+  // The address the owner opens: http://127.0.0.1:PORT/?auth=SECRET
+  std::string owner_address() const;
   void stop();
 
  private:
   bool host_allowed(const httplib::Request& req) const;
   bool origin_allowed(const httplib::Request& req) const;
   bool token_matches(std::string_view given) const;
+  bool has_session(const httplib::Request& req) const;
+  // Pre-routing: whether the request may go on to its handler.
+  bool admit(const httplib::Request& req, httplib::Response& res);
   void serve_page(const httplib::Request& req, httplib::Response& res) const;
   void serve_invoke(const httplib::Request& req, httplib::Response& res);
   void serve_events(httplib::Response& res);
@@ -37,7 +55,8 @@ class BridgeServer {
   Application& app_;
   const Configuration& config_;
   EventHub& events_;
-  const std::string token_;
+  const Secrets secrets_;
+  std::atomic<int> open_streams_{0};
   std::string page_script_;
   int port_ = -1;
   httplib::Server server_;

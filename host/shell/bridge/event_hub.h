@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/events.h"
+#include "ports/event_sink.h"
 
 namespace veltrane {
 

@@ -5,10 +5,10 @@
 #include <iostream>
 #include <thread>
 
-#include "app/application.h"
-#include "config/assets.h"
+#include "app/host_assembly.h"
 #include "crypto/bytes.h"
 #include "crypto/random.h"
+#include "platform/files.h"
 #include "platform/posix_process.h"
 #include "platform/xdg_opener.h"
 #include "shell/headless_services.h"
@@ -41,23 +41,31 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  // Signals are taken by one thread with sigwait; every other thread blocks them.
+  HostOptions host_options{options->node, Deployment::builtin(), options->ui_dir};
+  if (options->deployment_file) {
+    auto text = read_record_file(*options->deployment_file);
+    if (!text) {
+      std::cerr << "veltrane-node-bridge: cannot read the deployment settings file " << *options->deployment_file
+                << ": " << text.error() << "\n";
+      return 2;
+    }
+    auto loaded = Deployment::parse(*text);
+    if (!loaded) {
+      std::cerr << "veltrane-node-bridge: " << loaded.error() << "\n";
+      return 2;
+    }
+    host_options.deployment = std::move(loaded).value();
+  }
+
+  // From here on signals are taken by one thread with sigwait, and every
+  // thread started after this line blocks them. Until now they keep their
+  // default effect, so start-up can always be interrupted.
   sigset_t signals;
   sigemptyset(&signals);
   sigaddset(&signals, SIGINT);
   sigaddset(&signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
-
-  Deployment deployment = Deployment::builtin();
-  if (options->deployment_file) {
-    auto loaded = Deployment::from_file(*options->deployment_file);
-    if (!loaded) {
-      std::cerr << "veltrane-node-bridge: " << loaded.error() << "\n";
-      return 2;
-    }
-    deployment = std::move(loaded).value();
-  }
 
   EventHub events;
   // With --no-external nothing is launched; each request is logged instead.
@@ -70,21 +78,17 @@ int main(int argc, char** argv) {
   // There is no window to show a dialog: the picker answers what the command line says.
   PresetFolderPicker picker(options->pick_folder_cancel ? std::nullopt : options->pick_folder);
   PosixProcess process(std::vector<std::string>(argv, argv + argc));
-  auto app = Application::create(ShellServices{events, opener, picker, process}, ApplicationOptions{options->node});
-  if (!app) {
-    std::cerr << "veltrane-node-bridge: " << app.error() << "\n";
+  auto host = assemble_host(ShellServices{events, opener, picker, process}, std::move(host_options));
+  if (!host) {
+    std::cerr << "veltrane-node-bridge: " << host.error() << "\n";
     return 1;
   }
-  std::shared_ptr<const AssetSource> assets;
-  if (options->ui_dir) assets = std::make_shared<FolderAssets>(*options->ui_dir);
-  else assets = std::make_shared<EmbeddedAssets>();
-  const Configuration config = build_configuration_on_context_thread(std::move(deployment), std::move(assets));
-  (*app)->apply_configuration(config);
 
-  BridgeServer server(**app, config, events, new_token());
+  BridgeServer server(*host->app, host->config, events, BridgeServer::Secrets{new_token(), new_token(), new_token()});
   const int port = server.bind(options->port);
   if (port < 0) {
-    std::cerr << "veltrane-node-bridge: cannot listen on 127.0.0.1:" << options->port << "\n";
+    std::cerr << "veltrane-node-bridge: cannot listen on 127.0.0.1:" << options->port
+              << " (another program may be using that port; choose another with --port)\n";
     return 1;
   }
   std::thread signal_waiter([&] {
@@ -95,7 +99,7 @@ int main(int argc, char** argv) {
   signal_waiter.detach();
 
   std::cout << server.ready_line() << std::endl;
-  std::cerr << "Veltrane Node is serving at http://127.0.0.1:" << port
-            << "/ - open that address in a browser. Stop with Ctrl+C.\n";
+  std::cerr << "Veltrane Node is serving at " << server.owner_address()
+            << " - open that address in a browser. Stop with Ctrl+C.\n";
   return server.listen() ? 0 : 1;
 }

@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/application.h"
-#include "config/assets.h"
+#include "app/host_assembly.h"
 #include "core/fatal.h"
 #include "platform/posix_process.h"
 #include "platform/xdg_opener.h"
@@ -49,13 +48,12 @@ int run_desktop(int argc, char** argv) {
   XdgOpener opener;
   GtkDialogs dialogs;
   PosixProcess process(std::vector<std::string>(argv, argv + argc));
-  // Components, NodeRuntime, the node key and AppState, the command table.
-  auto app = Application::create(ShellServices{events, opener, dialogs, process});
-  if (!app) fatal(app.error());
-  const Configuration config = build_configuration_on_context_thread(Deployment::builtin(), std::make_shared<EmbeddedAssets>());
-  (*app)->apply_configuration(config);
+  // Components, NodeRuntime, the node key and AppState, the command table,
+  // then the configuration context.
+  auto host = assemble_host(ShellServices{events, opener, dialogs, process}, HostOptions{});
+  if (!host) fatal(host.error());
 
-  MainWindow window(**app, config, opener, MainWindowOptions{kAutomation, {}});
+  MainWindow window(*host->app, host->config, opener, MainWindowOptions{kAutomation, {}});
   events.attach(&window);
   dialogs.attach(window.window());
 

@@ -76,13 +76,11 @@ std::optional<std::string> GtkDialogs::choose(GtkFileChooserAction action, const
     on_response(dialog, [dialog, answer](gint response) {
       std::optional<std::string> chosen;
       if (response == GTK_RESPONSE_ACCEPT) {
-        if (gchar* path = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
-          chosen = path;
-          g_free(path);
-        }
+        g_autofree gchar* path = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog));
+        if (path) chosen = path;
       }
       answer(std::move(chosen));
-      g_object_unref(dialog);
+      g_object_unref(dialog);  // the reference gtk_file_chooser_native_new gave us
     });
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
   });

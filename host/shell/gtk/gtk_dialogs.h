@@ -6,7 +6,7 @@
 
 #include <atomic>
 
-#include "services/dialogs.h"
+#include "ports/dialogs.h"
 
 namespace veltrane {
 

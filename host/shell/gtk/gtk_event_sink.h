@@ -3,7 +3,7 @@
 // GTK main thread.
 #include <atomic>
 
-#include "core/events.h"
+#include "ports/event_sink.h"
 
 namespace veltrane {
 

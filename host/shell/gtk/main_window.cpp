@@ -2,6 +2,7 @@
 
 #include <libsoup/soup.h>
 
+#include "app/invoke_codec.h"
 #include "config/builtin_texts.h"
 #include "config/identity.h"
 #include "core/fatal.h"
@@ -12,7 +13,11 @@
 namespace veltrane {
 namespace {
 
-const gchar* const kOwnPages[] = {"app://localhost/*", nullptr};
+const std::string kOwnPrefix = std::string(MainWindow::kOrigin) + "/";
+const std::string kOwnPattern = kOwnPrefix + "*";
+const gchar* const kOwnPages[] = {kOwnPattern.c_str(), nullptr};
+
+bool is_own_uri(const gchar* uri) { return uri && g_str_has_prefix(uri, kOwnPrefix.c_str()); }
 
 std::string js_string(const std::string& s) { return Json(s).dump(-1, ' ', false, Json::error_handler_t::replace); }
 
@@ -20,15 +25,25 @@ std::string js_string(const std::string& s) { return Json(s).dump(-1, ' ', false
 struct PendingReply {
   WebKitScriptMessageReply* reply;
   JSCContext* context;
+  std::string answer;
 };
 
-void finish_reply(PendingReply* p, const std::string& answer) {
-  JSCValue* value = jsc_value_new_string(p->context, answer.c_str());
+void finish_reply(PendingReply* p) {
+  g_autoptr(JSCValue) value = jsc_value_new_string(p->context, p->answer.c_str());
   webkit_script_message_reply_return_value(p->reply, value);
-  g_object_unref(value);
   webkit_script_message_reply_unref(p->reply);
   g_object_unref(p->context);
   delete p;
+}
+
+void finish_reply(PendingReply* p, std::string answer) {
+  p->answer = std::move(answer);
+  finish_reply(p);
+}
+
+void finish_with_error(WebKitURISchemeRequest* request, const char* why) {
+  g_autoptr(GError) err = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, why);
+  webkit_uri_scheme_request_finish_error(request, err);
 }
 
 }  // namespace
@@ -38,10 +53,9 @@ MainWindow::MainWindow(Application& app, const Configuration& config, SystemOpen
   // The page store must survive restarts: a persistent data manager.
   auto data = web_view_data_folder();
   if (!data) fatal("the per-user folders cannot be resolved");
-  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+  g_autoptr(WebKitWebsiteDataManager) manager = webkit_website_data_manager_new(
       "base-data-directory", data->c_str(), "base-cache-directory", (*data / "cache").c_str(), nullptr);
   context_ = webkit_web_context_new_with_website_data_manager(manager);
-  g_object_unref(manager);
   webkit_web_context_register_uri_scheme(context_, "app", &MainWindow::on_scheme_request, this, nullptr);
   if (options.automation) {
     webkit_web_context_set_automation_allowed(context_, TRUE);
@@ -51,21 +65,19 @@ MainWindow::MainWindow(Application& app, const Configuration& config, SystemOpen
   content_ = webkit_user_content_manager_new();
   install_scripts(content_);
 
-  WebKitSettings* settings = webkit_settings_new();
+  g_autoptr(WebKitSettings) settings = webkit_settings_new();
   // The node engine's timers must keep their pace while the window is hidden.
-  WebKitFeatureList* features = webkit_settings_get_all_features();
+  g_autoptr(WebKitFeatureList) features = webkit_settings_get_all_features();
   for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
     WebKitFeature* f = webkit_feature_list_get(features, i);
     if (g_strcmp0(webkit_feature_get_identifier(f), "HiddenPageDOMTimerThrottling") == 0)
       webkit_settings_set_feature_enabled(settings, f, FALSE);
   }
-  webkit_feature_list_unref(features);
   webkit_settings_set_enable_developer_extras(settings, options.automation);
 
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", content_,
                                        "settings", settings, "is-controlled-by-automation", options.automation,
                                        nullptr));
-  g_object_unref(settings);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&MainWindow::on_decide_policy), this);
   if (on_first_load_)
     g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
@@ -82,14 +94,13 @@ MainWindow::MainWindow(Application& app, const Configuration& config, SystemOpen
   gtk_window_set_default_size(window_, identity::kMainWindowWidth, identity::kMainWindowHeight);
   gtk_window_set_role(window_, std::string(identity::kMainWindowLabel).c_str());
   if (auto icon = lookup_asset(EmbeddedAssets(), "/assets/icon-192.png")) {
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    g_autoptr(GdkPixbufLoader) loader = gdk_pixbuf_loader_new();
     const bool written =
         gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(icon->body.data()), icon->body.size(), nullptr);
     if (gdk_pixbuf_loader_close(loader, nullptr) && written) gtk_window_set_icon(window_, gdk_pixbuf_loader_get_pixbuf(loader));
-    g_object_unref(loader);
   }
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
-  webkit_web_view_load_uri(view_, (std::string(kOrigin) + "/" + std::string(identity::kMainWindowContent)).c_str());
+  webkit_web_view_load_uri(view_, (kOwnPrefix + std::string(identity::kMainWindowContent)).c_str());
   gtk_widget_show_all(GTK_WIDGET(window_));
 }
 
@@ -103,16 +114,14 @@ void MainWindow::install_scripts(WebKitUserContentManager* manager) {
   // The page world gets the stub transport and the bridge; the isolated world
   // the relay and the message handler. Both only on the application's pages.
   const std::string page = compose_page_script(builtin_text("/host/shell/gtk/transport.js"), Json::object());
-  WebKitUserScript* stub = webkit_user_script_new(page.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+  g_autoptr(WebKitUserScript) stub = webkit_user_script_new(page.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kOwnPages, nullptr);
   const std::string relay(builtin_text("/host/shell/gtk/relay.js"));
-  WebKitUserScript* relay_script =
+  g_autoptr(WebKitUserScript) relay_script =
       webkit_user_script_new_for_world(relay.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld, kOwnPages, nullptr);
   webkit_user_content_manager_add_script(manager, relay_script);
   webkit_user_content_manager_add_script(manager, stub);
-  webkit_user_script_unref(relay_script);
-  webkit_user_script_unref(stub);
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, "veltrane", kBridgeWorld);
   g_signal_connect(manager, "script-message-with-reply-received::veltrane", G_CALLBACK(&MainWindow::on_bridge_message),
                    this);
@@ -120,7 +129,7 @@ void MainWindow::install_scripts(WebKitUserContentManager* manager) {
 
 bool MainWindow::shows_own_page() const {
   const gchar* uri = webkit_web_view_get_uri(view_);
-  return uri && g_str_has_prefix(uri, (std::string(kOrigin) + "/").c_str());
+  return is_own_uri(uri);
 }
 
 void MainWindow::show_and_focus() {
@@ -143,67 +152,52 @@ void MainWindow::deliver_event(const std::string& name, const std::string& paylo
 void MainWindow::on_scheme_request(WebKitURISchemeRequest* request, gpointer self_ptr) {
   auto* self = static_cast<MainWindow*>(self_ptr);
   const gchar* uri = webkit_uri_scheme_request_get_uri(request);
-  if (!g_str_has_prefix(uri, "app://localhost/")) {
-    GError* err = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "unknown host");
-    webkit_uri_scheme_request_finish_error(request, err);
-    g_error_free(err);
-    return;
-  }
+  if (!is_own_uri(uri)) return finish_with_error(request, "unknown host");
   // The raw path, without query or fragment; the lookup decodes it.
-  std::string path(uri + std::string("app://localhost").size());
+  std::string path(uri + kOwnPrefix.size() - 1);
   path = path.substr(0, path.find_first_of("?#"));
   auto asset = lookup_asset(*self->config_.assets, path, default_asset_log());
-  if (!asset) {
-    GError* err = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
-    webkit_uri_scheme_request_finish_error(request, err);
-    g_error_free(err);
-    return;
-  }
-  GBytes* bytes = g_bytes_new(asset->body.data(), asset->body.size());
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(asset->body.size()));
+  if (!asset) return finish_with_error(request, "not found");
+  g_autoptr(GBytes) bytes = g_bytes_new(asset->body.data(), asset->body.size());
+  g_autoptr(GInputStream) stream = g_memory_input_stream_new_from_bytes(bytes);
+  g_autoptr(WebKitURISchemeResponse) response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(asset->body.size()));
   webkit_uri_scheme_response_set_content_type(response, asset->content_type.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Security-Policy", self->config_.security_policy.c_str());
   soup_message_headers_append(headers, "Content-Type", asset->content_type.c_str());
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
-  g_bytes_unref(bytes);
 }
 
 gboolean MainWindow::on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                        gpointer self_ptr) {
   auto* self = static_cast<MainWindow*>(self_ptr);
   auto* pending = new PendingReply{webkit_script_message_reply_ref(reply),
-                                   JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))};
+                                   JSC_CONTEXT(g_object_ref(jsc_value_get_context(value))), {}};
   if (!self->shows_own_page() || !jsc_value_is_string(value)) {
-    finish_reply(pending, Json{{"ok", false}, {"error", "the page may not call the host"}}.dump());
+    finish_reply(pending, encode_error("the page may not call the host"));
     return TRUE;
   }
-  gchar* text = jsc_value_to_string(value);
-  const Json message = Json::parse(text, nullptr, false);
-  g_free(text);
-  if (!message.is_object() || !message.contains("cmd") || !message["cmd"].is_string()) {
-    finish_reply(pending, Json{{"ok", false}, {"error", "malformed command"}}.dump());
+  // As bytes with their length: a C string would end at a NUL the page put in.
+  g_autoptr(GBytes) bytes = jsc_value_to_string_as_bytes(value);
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  auto request = decode_invoke(std::string_view(data ? data : "", size));
+  if (!request) {
+    finish_reply(pending, encode_error(kMalformedInvoke));
     return TRUE;
   }
-  Json args = message.contains("args") ? message["args"] : Json::object();
-  self->app_.submit(message["cmd"].get<std::string>(), std::move(args), [pending](Result<Json> outcome) {
+  self->app_.submit(std::move(request->command), std::move(request->args), [pending](Result<Json> outcome) {
     // Back to the main thread, where the page's answer is delivered.
-    auto* answer = new std::pair<PendingReply*, std::string>(
-        pending, outcome ? Json{{"ok", true}, {"value", outcome.value()}}.dump(-1, ' ', false, Json::error_handler_t::replace)
-                         : Json{{"ok", false}, {"error", outcome.error()}}.dump(-1, ' ', false, Json::error_handler_t::replace));
+    pending->answer = encode_answer(outcome);
     g_main_context_invoke(
         nullptr,
         [](gpointer data) -> gboolean {
-          auto* a = static_cast<std::pair<PendingReply*, std::string>*>(data);
-          finish_reply(a->first, a->second);
-          delete a;
+          finish_reply(static_cast<PendingReply*>(data));
           return G_SOURCE_REMOVE;
         },
-        answer);
+        pending);
   });
   return TRUE;
 }
@@ -216,7 +210,7 @@ gboolean MainWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* deci
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  const bool own = uri && (g_str_has_prefix(uri, "app://localhost/") || g_strcmp0(uri, "app://localhost") == 0);
+  const bool own = is_own_uri(uri) || g_strcmp0(uri, MainWindow::kOrigin) == 0;
   if (own && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
   // about:blank and data: documents carry no outside content of their own.
   if (uri && (g_str_has_prefix(uri, "about:") || g_str_has_prefix(uri, "data:")) &&
@@ -230,11 +224,11 @@ gboolean MainWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* deci
 
 void MainWindow::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self_ptr) {
   auto* self = static_cast<MainWindow*>(self_ptr);
-  WebKitApplicationInfo* info = webkit_application_info_new();
+  g_autoptr(WebKitApplicationInfo) info = webkit_application_info_new();
   webkit_application_info_set_name(info, std::string(identity::kProductName).c_str());
-  webkit_application_info_set_version(info, 0, 1, 3);
+  constexpr auto v = identity::kVersionParts;
+  webkit_application_info_set_version(info, v.major, v.minor, v.patch);
   webkit_automation_session_set_application_info(session, info);
-  webkit_application_info_unref(info);
   g_signal_connect(session, "create-web-view",
                    G_CALLBACK(+[](WebKitAutomationSession*, gpointer s) -> WebKitWebView* {
                      return static_cast<MainWindow*>(s)->view_;

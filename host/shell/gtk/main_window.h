@@ -9,7 +9,7 @@
 
 #include "app/application.h"
 #include "config/configuration.h"
-#include "services/system_opener.h"
+#include "ports/system_opener.h"
 
 namespace veltrane {
 

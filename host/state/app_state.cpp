@@ -1,4 +1,4 @@
-#include "core/app_state.h"
+#include "state/app_state.h"
 
 namespace veltrane {
 

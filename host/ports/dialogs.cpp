@@ -1,4 +1,4 @@
-#include "services/dialogs.h"
+#include "ports/dialogs.h"
 
 namespace veltrane {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/result.h"
-#include "services/folder_picker.h"
+#include "ports/folder_picker.h"
 
 namespace veltrane {
 
