@@ -1,6 +1,10 @@
 // The action dispatcher: every button's action is the text of its onclick
 // attribute; one capturing click listener runs the recognised ones, once.
-import { reportUiError } from './feedback.js';
+// Its table below is the one list of action names the page knows: each runs
+// as the published global of that name, which is what a feature module
+// provides or, until one does, the not-yet notice.
+import { reportUiError, toast } from './feedback.js';
+import { registerFeature } from './features.js';
 
 // Plain actions, "name()", each run as the published global of that name.
 export const PLAIN_ACTIONS = Object.freeze([
@@ -14,25 +18,35 @@ export const PLAIN_ACTIONS = Object.freeze([
   // Declared as ordinary handler attributes; the dispatcher covers them too.
   'pickStorageFolder', 'clearNodeLogs', 'openActiveTaskExternal', 'saveProfile', 'backupWallet', 'importWallet',
   'logoutSessions', 'saveApiBase', 'resetApiBase', 'exportAccountData', 'deactivateAccount',
+  // The guide buttons (a forced start of the tour), the wallet hub and the node identity card.
+  'restartWalkthrough', 'openStandaloneWalletApp', 'copyWalletConnectPayload', 'copyNodeAddress',
 ]);
 
 const plainPattern = /^([A-Za-z_][A-Za-z0-9_]*)\(\)$/;
-const patterns = [
-  { re: /^showTab\('([^']*)'\)$/, run: (m) => window.showTab(m[1]) },
-  { re: /^toggleSection\('([^']*)'\)$/, run: (m) => window.toggleSection(m[1]) },
-  { re: /^runTask\('([^']*)'\s*,\s*this\)$/, run: (m, el) => window.runTask(m[1], el) },
-  { re: /^activateReferral\(this\)$/, run: (m, el) => window.activateReferral(el) },
-  { re: /^toggleNotif\(this\)$/, run: (m, el) => window.toggleNotif(el) },
-];
+// Actions with an argument: the attribute text as a whole, and the arguments it passes.
+const PATTERNED_ACTIONS = Object.freeze([
+  { name: 'showTab', re: /^showTab\('([^']*)'\)$/, args: (m) => [m[1]] },
+  { name: 'toggleSection', re: /^toggleSection\('([^']*)'\)$/, args: (m) => [m[1]] },
+  { name: 'runTask', re: /^runTask\('([^']*)'\s*,\s*this\)$/, args: (m, el) => [m[1], el] },
+  { name: 'activateReferral', re: /^activateReferral\(this\)$/, args: (m, el) => [el] },
+  { name: 'toggleNotif', re: /^toggleNotif\(this\)$/, args: (m, el) => [el] },
+]);
+
+export const ACTION_NAMES = Object.freeze([...PLAIN_ACTIONS, ...PATTERNED_ACTIONS.map((p) => p.name)]);
+
+// What every declared action that no feature provides does.
+export function notAvailableYet() {
+  toast('This feature is not available in this build yet', 'info');
+}
 
 // Which action an attribute text names, or null. Pure: used by tests.
 export function matchAction(text) {
   const source = String(text ?? '').trim();
   const plain = plainPattern.exec(source);
   if (plain && PLAIN_ACTIONS.includes(plain[1])) return { name: plain[1], run: () => window[plain[1]]() };
-  for (const p of patterns) {
+  for (const p of PATTERNED_ACTIONS) {
     const m = p.re.exec(source);
-    if (m) return { name: source, run: (el) => p.run(m, el) };
+    if (m) return { name: source, run: (el) => window[p.name](...p.args(m, el)) };
   }
   return null;
 }
@@ -86,3 +100,5 @@ export function bindEnterKeys() {
     });
   }
 }
+
+registerFeature({ facilities: { dispatchInlineAction } });

@@ -1,61 +1,51 @@
-// The dashboard page's entry: loads the modules, builds the state, installs
-// the page facilities and shows the lock screen.
-import { bindEnterKeys, dispatchInlineAction, installActionDispatcher } from './actions.js';
-import { startDashboard } from './dashboard.js';
-import {
-  alert, copyText, installGlobalErrorReport, openExternal, openModal, reportUiError, showSecretDialog, toast, uiConfirm,
-} from './feedback.js';
-import { invokeSafe, isDesktopMode } from './host.js';
-import {
-  confirmBackup, continueIntoApp, createWallet, installPinFields, logout, onRecoverWallet, onUnlockWallet, setRoutes,
-  showRecovery,
-} from './lock.js';
-import { NARROW_WIDTH, initMobileNav, installSwipeNavigation, showTab, syncActiveNav, toggleNav } from './navigation.js';
-import { NetworkManager, switchNetwork } from './network.js';
-import { render, renderNetwork, updateUI } from './render.js';
-import {
-  NETWORKS, NodeRegistry, RewardLedger, getNetworkConfig, hydrate, loadState, rereadRuntimeFields, state, watch,
-} from './state.js';
+// The dashboard's entry: loads the feature modules, publishes what they
+// provide, builds the state, installs the page facilities and shows the lock
+// screen.
+
+// The feature modules, each registering its actions, facilities and hook
+// listeners as it loads: a new feature is one more line here.
+import './feedback.js';
+import './host.js';
+import './actions.js';
+import './state.js';
+import './wallet.js';
+import './lock.js';
+import './navigation.js';
+import './render.js';
+import './network.js';
+import './dashboard.js';
+import './node-card.js';
+
+import { ACTION_NAMES, bindEnterKeys, installActionDispatcher, notAvailableYet } from './actions.js';
+import { publishFeatures } from './features.js';
+import { installGlobalErrorReport, installToastStack, toast } from './feedback.js';
+import { isDesktopMode } from './host.js';
+import { installPinFields } from './lock.js';
+import { applyWidthLayout, initMobileNav, installSwipeNavigation } from './navigation.js';
+import { loadState, rereadRuntimeFields } from './state.js';
 import { storage } from './store.js';
 import { NodeWallet } from './wallet.js';
 
 const byId = (id) => document.getElementById(id);
 
-// Actions whose parts are not built yet say so instead of failing.
-const NOT_YET = [
-  'toggleStorage', 'stopStorageTask', 'openStakeModal', 'openStorageModal', 'pickStorageFolder', 'openStorageFolder',
-  'confirmStorage', 'syncStorageManifest', 'startEngagementNode', 'stopEngagementNode', 'startGenesisNode',
-  'stopGenesisNode', 'startNetworkTestNode', 'stopNetworkTestNode', 'stakeGenesisNode', 'stakeNetworkTestNode',
-  'clearNodeLogs', 'startVeltClick', 'toggleVeltClick', 'stopVeltClick', 'runTask', 'finishOnboarding',
-  'closeTaskWebview', 'confirmTaskDone', 'openActiveTaskExternal', 'claimRewards', 'stake', 'sendVELT',
-  'requestTestnetFaucet', 'exportWallet', 'importWallet', 'restoreWallet', 'backupWallet', 'setPIN', 'logoutSessions',
-  'activateReferral', 'copyRef', 'toggleSection', 'toggleNotif', 'saveApiBase', 'resetApiBase', 'saveProfile',
-  'deactivateAccount', 'exportAccountData', 'updateNode', 'openNodeExplorer', 'walkthrough_steps',
-];
-for (const name of NOT_YET) window[name] = () => toast('This feature is not available in this build yet', 'info');
-
-Object.assign(window, {
-  createWallet, unlockWallet: onUnlockWallet, unlock: onUnlockWallet, recoverWallet: onRecoverWallet, confirmBackup,
-  showRecovery, showTab, toggleNav, logout, switchNetwork, toast, alert, openModal, showSecretDialog, uiConfirm,
-  copyText, openExternal, reportUiError, dispatchInlineAction, invokeSafe, startDashboard, continueIntoApp,
-  syncActiveNav, initMobileNav, render, updateUI, hydrate, watch, getNetworkConfig, renderNetwork,
-  NodeWallet, NETWORKS, NetworkManager, RewardLedger, NodeRegistry,
-});
-setRoutes({ startDashboard });
+// Every provided name on the window, for the dispatcher and the markup's
+// handler attributes; a declared action no feature provides says it is not
+// there yet instead of failing.
+publishFeatures(window, { declaredActions: ACTION_NAMES, missing: notAvailableYet });
 
 // --- the module body, in order -------------------------------------------------
 document.addEventListener('DOMContentLoaded', onContentLoaded);
 loadState();
-window.state = state;
 const pendingReferral = new URLSearchParams(window.location.search).get('ref');
 if (pendingReferral) storage.set('pending_ref_code', pendingReferral);
-if (window.innerWidth > NARROW_WIDTH) {
-  byId('appSidebar')?.classList.remove('collapsed');
-  document.body.classList.remove('sidebar-collapsed');
-}
+applyWidthLayout();
 rereadRuntimeFields();
 installSwipeNavigation();
-window.addEventListener('resize', initMobileNav);
+installToastStack();
+window.addEventListener('resize', () => {
+  applyWidthLayout();
+  initMobileNav();
+});
 
 function bindButtons() {
   for (const button of document.querySelectorAll('[data-close]')) {

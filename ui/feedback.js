@@ -2,17 +2,38 @@
 // input, secret and confirmation dialogs, clipboard copy, outside links and
 // the one report for unexpected failures. Every text is set as text, never
 // as markup.
+import { registerFeature } from './features.js';
 import { localTime } from './format.js';
 import { pageBridge } from './host.js';
+
+// Toasts stack in one column at the window's bottom right, newest at the
+// bottom, each as tall as its text; the style sheet places the column.
+function toastStack() {
+  let stack = document.getElementById('toastStack');
+  if (!stack) {
+    stack = document.createElement('div');
+    stack.id = 'toastStack';
+    stack.className = 'toast-stack';
+    document.body.appendChild(stack);
+  }
+  return stack;
+}
+
+// The column exists from the start, so the first toast is announced as well.
+export function installToastStack() {
+  toastStack();
+}
 
 export function toast(message, type = 'info', timeout = 3000) {
   const el = document.createElement('div');
   el.className = `toast ${type}`;
   el.textContent = String(message);
-  // Stack above the toasts still showing.
-  const showing = document.querySelectorAll('.toast').length;
-  el.style.bottom = `${20 + showing * 58}px`;
-  document.body.appendChild(el);
+  // Read out by assistive technology as it appears; errors interrupt.
+  const urgent = type === 'error';
+  el.setAttribute('role', urgent ? 'alert' : 'status');
+  el.setAttribute('aria-live', urgent ? 'assertive' : 'polite');
+  el.setAttribute('aria-atomic', 'true');
+  toastStack().appendChild(el);
   setTimeout(() => {
     el.style.opacity = '0';
     setTimeout(() => el.remove(), 300);
@@ -33,25 +54,116 @@ function button(label, className = 'btn btn-ghost') {
   return b;
 }
 
+// The dialogs open now, the newest last: it alone takes the keyboard.
+const openDialogs = [];
+let dialogCount = 0;
+
+const FOCUSABLE = 'button, input, textarea, select, a[href], [tabindex]:not([tabindex="-1"])';
+
+function focusablesIn(root) {
+  return [...root.querySelectorAll(FOCUSABLE)].filter((el) => !el.disabled && el.getClientRects().length > 0);
+}
+
+// Escape answers as Cancel; Tab and Shift+Tab go round the newest dialog's
+// controls and never leave it.
+function onDialogKey(event) {
+  const top = openDialogs.at(-1);
+  if (!top) return;
+  if (event.key === 'Escape') {
+    event.preventDefault();
+    event.stopPropagation();
+    top.cancel();
+    return;
+  }
+  if (event.key !== 'Tab') return;
+  const items = focusablesIn(top.card);
+  if (items.length === 0) {
+    event.preventDefault();
+    return;
+  }
+  const first = items[0];
+  const last = items.at(-1);
+  const at = document.activeElement;
+  if (!top.card.contains(at)) {
+    event.preventDefault();
+    (event.shiftKey ? last : first).focus();
+  } else if (event.shiftKey && at === first) {
+    event.preventDefault();
+    last.focus();
+  } else if (!event.shiftKey && at === last) {
+    event.preventDefault();
+    first.focus();
+  }
+}
+
+// Focus that lands outside the newest dialog (a screen reader's cursor, a
+// tab switch focusing its heading) is brought back to where it was in it.
+function onFocusIn(event) {
+  const top = openDialogs.at(-1);
+  if (!top) return;
+  if (top.modal.contains(event.target)) {
+    top.lastFocus = event.target;
+    return;
+  }
+  const back = top.lastFocus && top.modal.contains(top.lastFocus) ? top.lastFocus : focusablesIn(top.card)[0];
+  (back ?? top.card).focus();
+}
+
+let keysInstalled = false;
+function installDialogKeys() {
+  if (keysInstalled) return;
+  keysInstalled = true;
+  document.addEventListener('keydown', onDialogKey, true);
+  document.addEventListener('focusin', onFocusIn, true);
+}
+
 // A dialog: a `.modal` with one card, appended to the body, removed on close.
+// Its `cancel` is what Escape does (closing, unless the caller sets another).
+// `name` marks the element whose text names the dialog (or, with
+// "describedby", describes it). Focus goes back to where it was when the
+// dialog opened.
 function dialog(width) {
+  installDialogKeys();
+  dialogCount += 1;
   const modal = element('div', 'modal dialog-modal');
+  modal.setAttribute('role', 'dialog');
+  modal.setAttribute('aria-modal', 'true');
   const card = element('div', 'card modal-card');
   card.style.width = `${width}px`;
+  card.tabIndex = -1;
   modal.appendChild(card);
   document.body.appendChild(modal);
-  return { modal, card, close: () => modal.remove() };
+  const opener = document.activeElement;
+  const d = { modal, card };
+  openDialogs.push(d);
+  d.close = () => {
+    const at = openDialogs.indexOf(d);
+    if (at < 0) return;
+    const wasTop = at === openDialogs.length - 1;
+    openDialogs.splice(at, 1);
+    modal.remove();
+    if (wasTop && opener && opener !== document.body && opener.isConnected && typeof opener.focus === 'function') opener.focus();
+  };
+  d.cancel = d.close;
+  d.name = (el, relation = 'labelledby') => {
+    if (!el.id) el.id = `dialog-${dialogCount}-${relation === 'labelledby' ? 'title' : 'text'}`;
+    modal.setAttribute(`aria-${relation}`, el.id);
+    return el;
+  };
+  return d;
 }
 
 // The notice that replaces the browser's alert: never blocks.
 export function alert(message) {
-  const { card, close } = dialog(420);
+  const d = dialog(420);
+  const { card, close } = d;
   const head = element('div', 'card-title-row');
-  head.appendChild(element('h3', '', 'Notice'));
+  head.appendChild(d.name(element('h3', '', 'Notice')));
   const x = button('✕', 'btn btn-ghost btn-small');
+  x.setAttribute('aria-label', 'Close');
   head.appendChild(x);
   card.appendChild(head);
-  card.appendChild(element('p', 'dialog-message', String(message ?? '')));
+  card.appendChild(d.name(element('p', 'dialog-message', String(message ?? '')), 'describedby'));
   const ok = button('OK', 'btn btn-primary');
   card.appendChild(ok);
   x.addEventListener('click', close);
@@ -62,19 +174,28 @@ export function alert(message) {
 // Resolves with the typed text (possibly empty), or undefined when cancelled.
 export function openModal({ title = '', placeholder = '', type = 'text' } = {}) {
   return new Promise((resolve) => {
-    const { card, close } = dialog(340);
-    card.appendChild(element('h3', '', title));
+    const d = dialog(340);
+    const { card, close } = d;
+    const heading = card.appendChild(element('h3', '', title));
     const input = element('input');
     input.type = type;
     input.placeholder = placeholder;
+    // Named by its title, or by the placeholder's words when it has none.
+    if (title) {
+      input.setAttribute('aria-labelledby', d.name(heading).id);
+    } else if (placeholder) {
+      d.modal.setAttribute('aria-label', placeholder);
+      input.setAttribute('aria-label', placeholder);
+    }
     card.appendChild(input);
     const row = element('div', 'button-row');
     const confirm = button('Confirm', 'btn btn-primary');
-    const cancel = button('Cancel');
-    row.append(confirm, cancel);
+    const cancelButton = button('Cancel');
+    row.append(confirm, cancelButton);
     card.appendChild(row);
+    d.cancel = () => { close(); resolve(undefined); };
     confirm.addEventListener('click', () => { close(); resolve(input.value); });
-    cancel.addEventListener('click', () => { close(); resolve(undefined); });
+    cancelButton.addEventListener('click', d.cancel);
     input.addEventListener('keydown', (e) => {
       if (e.key === 'Enter') { e.preventDefault(); confirm.click(); }
     });
@@ -84,16 +205,19 @@ export function openModal({ title = '', placeholder = '', type = 'text' } = {}) 
 
 export function showSecretDialog(title, value) {
   return new Promise((resolve) => {
-    const { card, close } = dialog(520);
+    const d = dialog(520);
+    const { card, close } = d;
     const head = element('div', 'card-title-row');
-    head.appendChild(element('h3', '', title));
+    const heading = d.name(element('h3', '', title));
+    head.appendChild(heading);
     const closeBtn = button('Close', 'btn btn-ghost btn-small');
     head.appendChild(closeBtn);
     card.appendChild(head);
-    card.appendChild(element('p', 'warning', 'Store this securely. Anyone with this phrase can access your wallet.'));
+    card.appendChild(d.name(element('p', 'warning', 'Store this securely. Anyone with this phrase can access your wallet.'), 'describedby'));
     const area = element('textarea', 'secret-area');
     area.readOnly = true;
     area.value = String(value ?? '');
+    area.setAttribute('aria-labelledby', heading.id);
     card.appendChild(area);
     const row = element('div', 'button-row');
     const copy = button('Copy');
@@ -105,14 +229,17 @@ export function showSecretDialog(title, value) {
       else toast('Unable to copy recovery phrase', 'error');
     });
     const finish = () => { close(); resolve(); };
+    d.cancel = finish;
     closeBtn.addEventListener('click', finish);
     doneBtn.addEventListener('click', finish);
+    area.focus();
   });
 }
 
 export function uiConfirm(message, onYes) {
-  const { card, close } = dialog(400);
-  card.appendChild(element('p', 'dialog-message', String(message ?? '')));
+  const d = dialog(400);
+  const { card, close } = d;
+  card.appendChild(d.name(element('p', 'dialog-message', String(message ?? ''))));
   const row = element('div', 'button-row');
   const yes = button('Confirm', 'btn btn-primary');
   const no = button('Cancel');
@@ -123,6 +250,8 @@ export function uiConfirm(message, onYes) {
     if (typeof onYes === 'function') onYes();
   });
   no.addEventListener('click', close);
+  // The answer that changes nothing has the focus.
+  no.focus();
 }
 
 export async function copyText(value) {
@@ -135,11 +264,15 @@ export async function copyText(value) {
       // fall through to the copy command
     }
   }
+  // Inside the open dialog, if any, so that selecting it keeps the focus there;
+  // the focus goes back to where it was.
+  const before = document.activeElement;
   const area = document.createElement('textarea');
   area.value = text;
   area.readOnly = true;
+  area.setAttribute('aria-hidden', 'true');
   area.style.cssText = 'position:fixed;top:0;left:0;opacity:0;pointer-events:none;';
-  document.body.appendChild(area);
+  (openDialogs.at(-1)?.modal ?? document.body).appendChild(area);
   area.select();
   let copied = false;
   try {
@@ -148,6 +281,7 @@ export async function copyText(value) {
     copied = false;
   }
   area.remove();
+  if (before && before !== document.body && before.isConnected && typeof before.focus === 'function') before.focus();
   return copied;
 }
 
@@ -198,7 +332,32 @@ export function reportUiError(context, error) {
   toast(message, 'error');
 }
 
+// Contexts whose failure is reported and has not cleared since.
+const standingFailures = new Set();
+
+// Work done again and again (a target of the render pass, a step of the
+// dashboard's opening): a failure is reported under its context the first
+// time, and again only after the same work has succeeded in between; the
+// caller goes on either way. Answers whether the work succeeded.
+export function attempt(context, work) {
+  try {
+    work();
+    standingFailures.delete(context);
+    return true;
+  } catch (err) {
+    if (!standingFailures.has(context)) {
+      standingFailures.add(context);
+      reportUiError(context, err);
+    }
+    return false;
+  }
+}
+
 export function installGlobalErrorReport() {
   window.addEventListener('error', (e) => reportUiError('Runtime', e.error || e.message));
   window.addEventListener('unhandledrejection', (e) => reportUiError('Promise', e.reason));
 }
+
+registerFeature({
+  facilities: { toast, alert, openModal, showSecretDialog, uiConfirm, copyText, openExternal, reportUiError },
+});

@@ -1,5 +1,6 @@
 // The dashboard's way to the desktop host. The page bridge is looked up at
 // every use: its presence is what desktop mode means.
+import { registerFeature } from './features.js';
 
 export function pageBridge() {
   return typeof window !== 'undefined' && window.__VELTRANE__ ? window.__VELTRANE__ : null;
@@ -28,3 +29,5 @@ export async function invokeSafe(command, args = {}) {
   }
   return invoke(command, args);
 }
+
+registerFeature({ facilities: { invokeSafe } });

@@ -1,7 +1,9 @@
 // The lock screen: create a wallet under a 6-digit PIN and back up its
 // phrase, unlock on the PIN pad, recover from the phrase, log out; then the
 // one routing step into the application.
-import { toast } from './feedback.js';
+import { registerFeature } from './features.js';
+import { toast, uiConfirm } from './feedback.js';
+import { isDesktopMode } from './host.js';
 import { hydrate } from './state.js';
 import { storage } from './store.js';
 import { NodeWallet } from './wallet.js';
@@ -153,6 +155,27 @@ export async function onRecoverWallet() {
   const pin = digitsOnly(byId('recoverPin').value);
   if (!phrase) return toast('Private key required', 'error');
   if (!isPin(pin)) return toast('PIN must be exactly 6 digits', 'error');
+  let exists = false;
+  try {
+    exists = await NodeWallet.exists();
+  } catch (err) {
+    console.error('Wallet check before recovery failed:', err);
+  }
+  if (!exists) return recoverWallet(phrase, pin);
+  // Recovering with another phrase replaces the wallet on this computer: say
+  // which one, and go on only when the participant confirms.
+  uiConfirm(replacementWarning(NodeWallet.getAddress()), () => recoverWallet(phrase, pin));
+}
+
+export function replacementWarning(address) {
+  const which = address ? `a wallet (${address})` : 'a wallet';
+  const kept = isDesktopMode()
+    ? 'A backup of its keystore is kept in the application\'s data folder.'
+    : 'Without its own recovery phrase it cannot be opened again.';
+  return `This computer already has ${which}. Recovering replaces it with the wallet of this phrase. ${kept}`;
+}
+
+async function recoverWallet(phrase, pin) {
   let address;
   try {
     address = await NodeWallet.import(phrase, pin);
@@ -179,3 +202,11 @@ export function logout() {
   storage.del('storage_paused');
   window.location.reload();
 }
+
+registerFeature({
+  actions: {
+    createWallet, unlockWallet: onUnlockWallet, unlock: onUnlockWallet, recoverWallet: onRecoverWallet, confirmBackup,
+    showRecovery, logout,
+  },
+  facilities: { continueIntoApp },
+});

@@ -1,8 +1,12 @@
 // Tabs, the sidebar, the bottom bar on narrow windows, and swipe navigation.
+import { registerFeature } from './features.js';
+
 export const NARROW_WIDTH = 900; // the one layout threshold, shared with the style sheet
 export const TABS = ['overview', 'wallet', 'node', 'tasks', 'referral', 'settings'];
+// Each tab's bar label and the name a screen reader gives it (the sidebar's words).
 const BOTTOM_BAR = [
-  ['overview', '📊'], ['wallet', '👛'], ['node', '📡'], ['tasks', '🎯'], ['referral', '🔗'], ['settings', '⚙️'],
+  ['overview', '📊', 'Dashboard'], ['wallet', '👛', 'Wallet'], ['node', '📡', 'Node'], ['tasks', '🎯', 'Tasks'],
+  ['referral', '🔗', 'Referral'], ['settings', '⚙️', 'Settings'],
 ];
 
 export const isNarrow = () => window.innerWidth <= NARROW_WIDTH;
@@ -11,8 +15,15 @@ let switching = false;
 export function syncActiveNav(id) {
   for (const button of document.querySelectorAll('button.nav, .nav')) {
     const action = button.getAttribute('onclick') || '';
-    button.classList.toggle('active', action.includes(`showTab('${id}')`));
+    markCurrent(button, action.includes(`showTab('${id}')`));
   }
+  for (const button of document.querySelectorAll('.mobile-nav button[data-tab]')) markCurrent(button, button.dataset.tab === id);
+}
+
+function markCurrent(button, current) {
+  button.classList.toggle('active', current);
+  if (current) button.setAttribute('aria-current', 'page');
+  else button.removeAttribute('aria-current');
 }
 
 export function showTab(id) {
@@ -45,33 +56,59 @@ export function showTab(id) {
   );
 }
 
+// Whether the participant collapsed the sidebar on a wide window; a narrow
+// window slides it out of the way whatever this says.
+let collapsedWhenWide = false;
+
+function setWideCollapsed(sidebar, collapsed) {
+  collapsedWhenWide = collapsed;
+  sidebar.classList.toggle('collapsed', collapsed);
+  document.body.classList.toggle('sidebar-collapsed', collapsed);
+}
+
 export function toggleNav() {
   const sidebar = document.getElementById('appSidebar');
   if (!sidebar) return;
-  if (isNarrow()) {
-    sidebar.classList.toggle('open');
-  } else {
-    const collapsed = sidebar.classList.toggle('collapsed');
-    document.body.classList.toggle('sidebar-collapsed', collapsed);
-  }
+  if (isNarrow()) sidebar.classList.toggle('open');
+  else setWideCollapsed(sidebar, !sidebar.classList.contains('collapsed'));
+}
+
+// The layout of the window's width: at load and whenever a resize crosses the
+// threshold. Wide: the sidebar as the participant last left it there
+// (expanded at first). Narrow: the sidebar closed off-canvas. The change is
+// not animated, so no half-moved frame is ever seen.
+let laidOutNarrow = null;
+export function applyWidthLayout() {
+  const narrow = isNarrow();
+  if (narrow === laidOutNarrow) return;
+  laidOutNarrow = narrow;
+  const sidebar = document.getElementById('appSidebar');
+  if (!sidebar) return;
+  document.body.classList.add('layout-switching');
+  sidebar.classList.remove('open');
+  if (!narrow) setWideCollapsed(sidebar, collapsedWhenWide);
+  requestAnimationFrame(() => requestAnimationFrame(() => document.body.classList.remove('layout-switching')));
 }
 
 export function initMobileNav() {
   if (!isNarrow() || document.querySelector('.mobile-nav')) return;
   const bar = document.createElement('nav');
   bar.className = 'mobile-nav';
-  for (const [id, label] of BOTTOM_BAR) {
+  bar.setAttribute('aria-label', 'Tabs');
+  for (const [id, label, name] of BOTTOM_BAR) {
     const button = document.createElement('button');
     button.type = 'button';
     button.textContent = label;
-    button.setAttribute('aria-label', id);
+    button.setAttribute('aria-label', name);
+    button.dataset.tab = id;
+    markCurrent(button, document.getElementById(id)?.classList.contains('active') ?? false);
     button.addEventListener('click', () => showTab(id));
     bar.appendChild(button);
   }
   const out = document.createElement('button');
   out.type = 'button';
   out.textContent = '🚪';
-  out.setAttribute('aria-label', 'logout');
+  out.setAttribute('aria-label', 'Logout');
   out.addEventListener('click', () => window.logout());
   bar.appendChild(out);
   document.body.appendChild(bar);
@@ -93,3 +130,5 @@ export function installSwipeNavigation() {
     if (target) target.click();
   }, { passive: true });
 }
+
+registerFeature({ actions: { showTab, toggleNav }, facilities: { syncActiveNav, initMobileNav } });

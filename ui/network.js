@@ -1,29 +1,25 @@
 // Switching between the two networks.
+import { registerFeature } from './features.js';
 import { toast } from './feedback.js';
+import { runHookAsync } from './hooks.js';
 import { renderNetwork } from './render.js';
 import { NETWORKS, state } from './state.js';
 import { storage } from './store.js';
 
-// Later parts (registry client, ledger sync) hear of each switch here.
-const listeners = [];
-export function onNetworkSwitch(listener) {
-  listeners.push(listener);
-}
-
+// Modules that keep per-network data (the registry client, the ledger sync)
+// add a listener to the hook 'network:switch'; it is given the new network's key.
 export const NetworkManager = {
   async switch() {
     const next = state.network === 'testnet' ? 'mainnet' : 'testnet';
     state.network = next;
     storage.set('network', next);
     renderNetwork();
-    for (const listener of listeners) {
-      Promise.resolve()
-        .then(() => listener(next))
-        .catch((err) => console.error('Network sync failed', err));
-    }
+    runHookAsync('network:switch', next);
     toast(`Switched to ${NETWORKS[next].label}`, 'success');
     return next;
   },
 };
 
 export const switchNetwork = () => NetworkManager.switch();
+
+registerFeature({ actions: { switchNetwork }, facilities: { NetworkManager } });

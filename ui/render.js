@@ -1,7 +1,10 @@
 // The render pass: the state projected onto every target the page has. DOM
 // writes of the dashboard's figures happen here and nowhere else.
 import { deployment } from './deployment.js';
+import { registerFeature } from './features.js';
+import { attempt } from './feedback.js';
 import { fixed2, fixed6, formatBytes, shortAddress } from './format.js';
+import { runHook } from './hooks.js';
 import { NETWORKS, nodeIdentity, state, syncPublicNodeSnapshot } from './state.js';
 
 const byId = (id) => document.getElementById(id);
@@ -14,20 +17,23 @@ function setAll(selector, text) {
   for (const el of all(selector)) setText(el, text);
 }
 
-// Parts built later add their own targets (referrals, assets, faucet, charts,
-// node kinds) through this list, in the order they take in the pass.
-const extraTargets = [];
-export function addRenderTarget(name, fn) {
-  extraTargets.push({ name, fn });
+// Modules with figures of their own (referral codes, assets, the node chart,
+// the faucet, node kinds, quotes, feeds) add a listener to the hook
+// 'render:<target>'; it is called with the state at that target's place in
+// the pass below. The hook point reports a failing listener itself.
+function renderTarget(target) {
+  runHook(`render:${target}`, state);
 }
 
-function runExtra(name) {
-  for (const t of extraTargets) if (t.name === name) t.fn(state);
-}
+// Every target is drawn on its own: one that fails is reported (once while it
+// keeps failing) and the pass goes on with the next.
+const draw = (name, work) => attempt(`Render ${name}`, work);
 
 export function renderNetwork() {
-  const network = NETWORKS[state.network] || NETWORKS.testnet;
-  setAll('.networkLabel', network.label);
+  draw('network label', () => {
+    const network = NETWORKS[state.network] || NETWORKS.testnet;
+    setAll('.networkLabel', network.label);
+  });
 }
 
 function storagePathLabel() {
@@ -35,61 +41,95 @@ function storagePathLabel() {
   return Number(state.storage) > 0 ? 'Allocated (default path)' : 'Not allocated';
 }
 
-export function updateUI() {
+function drawOverviewTiles() {
   setText(byId('walletBalance'), `${fixed6(state.balance)} VELT`);
   setText(byId('nodeStatus'), state.nodeRunning ? 'Running' : 'Stopped');
   setText(byId('allocatedStorage'), `${state.storage} GB`);
 }
 
+export function updateUI() {
+  draw('overview tiles', drawOverviewTiles);
+}
+
+// The full address on hover, wherever it is shown cut short.
+function setAddress(el, address) {
+  setText(el, address || 'Not connected');
+  if (address) el.title = address;
+  else el.removeAttribute('title');
+}
+
+// The public node snapshot, drawn as a target of its own (also at the dashboard's start).
+export function renderSnapshot() {
+  draw('public node snapshot', syncPublicNodeSnapshot);
+}
+
+const activity = (active) => (active ? 'Running' : 'Inactive');
+
 export function render() {
-  const address = state.address;
-  setAll('.walletAddress', shortAddress(address));
-  runExtra('referral-codes');
-  runExtra('assets');
-  setText(byId('nodeAddressValue'), address || 'Not connected');
-  setAll('.node-detail-address', address || 'Not connected');
-  const identity = nodeIdentity();
-  setText(byId('nodeIdentityValue'), identity);
-  setAll('.node-detail-id', identity);
-  const source = deployment.links.sourceRepository;
-  for (const link of [byId('nodeSourceLink'), ...all('.node-task-source-link')]) if (link) link.href = source;
-  if (byId('nodeWebsiteLink')) byId('nodeWebsiteLink').href = deployment.links.website;
-  const activity = (active) => (active ? 'Running' : 'Inactive');
-  setText(byId('engagementStatus'), activity(state.engagementActive));
-  setText(byId('veltclickTaskStatus'), activity(state.veltclickActive));
-  setAll('.node-detail-genesis-status', activity(state.genesisActive));
-  setAll('.node-detail-network-status', activity(state.networkTestActive));
-  setAll('.balance', fixed2(state.balance));
-  setText(byId('sideBalance'), fixed2(state.balance));
-  setAll('.stake', fixed2(state.staked));
-  setText(byId('sideStake'), fixed2(state.staked));
-  setAll('.node-detail-stake', `${fixed2(state.staked)} VELT`);
-  setAll('.node-detail-peers', String(state.peers));
-  const uptime = `${fixed2(state.uptime)}h`;
-  setAll('.node-detail-uptime', uptime);
-  setText(byId('uptime'), uptime);
-  setText(byId('runtime'), uptime);
-  setAll('[data-storage-value]', String(state.storage));
-  setAll('.earned', fixed6(state.earned));
-  setAll('.claimable', fixed6(state.claimable));
-  syncPublicNodeSnapshot();
-  runExtra('node-chart');
-  setText(byId('peers'), String(state.peers));
-  setText(byId('blocks'), String(state.blocks));
-  setText(byId('downtime'), state.nodeRunning ? '0m' : `${Math.floor(Number(state.downtimeMinutes) || 0)}m`);
-  const pathLabel = storagePathLabel();
-  for (const el of all('.storagePath')) {
-    setText(el, pathLabel);
-    el.title = pathLabel;
-  }
-  const used = formatBytes(state.storageUsedBytes);
-  setAll('.usedSpace', used);
-  setText(byId('storageIndexedFiles'), String(state.storageIndexedFiles));
-  runExtra('faucet');
-  runExtra('node-kinds');
-  byId('stopStorageTaskBtn')?.classList.toggle('danger-active', !!state.nodeRunning);
+  draw('wallet address', () => setAll('.walletAddress', shortAddress(state.address)));
+  renderTarget('referral-codes');
+  renderTarget('assets');
+  draw('node identity', () => {
+    for (const el of [byId('nodeAddressValue'), ...all('.node-detail-address')]) if (el) setAddress(el, state.address);
+    const identity = nodeIdentity();
+    for (const el of [byId('nodeIdentityValue'), ...all('.node-detail-id')]) {
+      if (!el) continue;
+      setText(el, identity);
+      el.title = identity;
+    }
+  });
+  draw('links', () => {
+    const source = deployment.links.sourceRepository;
+    for (const link of [byId('nodeSourceLink'), ...all('.node-task-source-link')]) if (link) link.href = source;
+    if (byId('nodeWebsiteLink')) byId('nodeWebsiteLink').href = deployment.links.website;
+  });
+  draw('node kind status', () => {
+    setText(byId('engagementStatus'), activity(state.engagementActive));
+    setText(byId('veltclickTaskStatus'), activity(state.veltclickActive));
+    setAll('.node-detail-genesis-status', activity(state.genesisActive));
+    setAll('.node-detail-network-status', activity(state.networkTestActive));
+  });
+  draw('balances', () => {
+    setAll('.balance', fixed2(state.balance));
+    setText(byId('sideBalance'), fixed2(state.balance));
+    setAll('.stake', fixed2(state.staked));
+    setText(byId('sideStake'), fixed2(state.staked));
+    setAll('.node-detail-stake', `${fixed2(state.staked)} VELT`);
+  });
+  draw('node details', () => {
+    setAll('.node-detail-peers', String(state.peers));
+    const uptime = `${fixed2(state.uptime)}h`;
+    setAll('.node-detail-uptime', uptime);
+    setText(byId('uptime'), uptime);
+    setText(byId('runtime'), uptime);
+    setAll('[data-storage-value]', String(state.storage));
+  });
+  draw('rewards', () => {
+    setAll('.earned', fixed6(state.earned));
+    setAll('.claimable', fixed6(state.claimable));
+  });
+  renderSnapshot();
+  renderTarget('node-chart');
+  draw('peers', () => setText(byId('peers'), String(state.peers)));
+  draw('blocks', () => setText(byId('blocks'), String(state.blocks)));
+  draw('downtime', () =>
+    setText(byId('downtime'), state.nodeRunning ? '0m' : `${Math.floor(Number(state.downtimeMinutes) || 0)}m`));
+  draw('storage', () => {
+    const pathLabel = storagePathLabel();
+    for (const el of all('.storagePath')) {
+      setText(el, pathLabel);
+      el.title = pathLabel;
+    }
+    setAll('.usedSpace', formatBytes(state.storageUsedBytes));
+    setText(byId('storageIndexedFiles'), String(state.storageIndexedFiles));
+  });
+  renderTarget('faucet');
+  renderTarget('node-kinds');
+  draw('storage stop button', () => byId('stopStorageTaskBtn')?.classList.toggle('danger-active', !!state.nodeRunning));
   updateUI();
-  runExtra('quotes');
-  runExtra('feeds');
+  renderTarget('quotes');
+  renderTarget('feeds');
   renderNetwork();
 }
+
+registerFeature({ facilities: { render, updateUI, renderNetwork } });

@@ -1,7 +1,9 @@
 // The dashboard's application state, backed by the page store, with change
 // watchers; the networks; the reward ledger and the public node snapshot.
 import { deployment } from './deployment.js';
-import { composeKey, readFlag, readJson, readNumber, storage, writeJson } from './store.js';
+import { registerFeature } from './features.js';
+import { reportUiError } from './feedback.js';
+import { composeKey, readFlag, readJson, readList, readNumber, storage, writeJson } from './store.js';
 
 export const NETWORKS = Object.freeze({
   testnet: Object.freeze({ label: 'Testnet', api: deployment.networks.testnet.api, firebaseRoot: 'testnet' }),
@@ -61,11 +63,14 @@ function watched(record) {
   });
 }
 
-export let state = watched(recordFromStore());
+// One state object for the life of the page: loading refills its record.
+const record = recordFromStore();
+export const state = watched(record);
 
 // Builds the state from the page store (the module load of the dashboard).
+// The record is refilled directly, so no watcher runs for these fields.
 export function loadState() {
-  state = watched(recordFromStore());
+  Object.assign(record, recordFromStore());
   state.network = knownNetwork(storage.get('network'));
   return state;
 }
@@ -90,24 +95,34 @@ export function getNetworkConfig() {
   return NETWORKS[knownNetwork(state.network)];
 }
 
+// A damaged stored list is told through the one error report, once.
+const reportDamage = (key) => (reason) => reportUiError(`Stored list ${key} is unreadable and reads as empty`, reason);
+
 export const RewardLedger = {
   key(address) {
     return composeKey('ledger', address);
   },
+  // For showing: a damaged ledger shows as empty.
   get(address) {
-    return readJson(RewardLedger.key(address), []);
+    const key = RewardLedger.key(address);
+    return readList(key, reportDamage(key));
   },
+  // Appending reads strictly: entries are never removed, so a damaged ledger
+  // fails the append and is left as it is rather than written over.
   add({ type, source, amount, meta }) {
     if (!state.address) return;
-    const list = RewardLedger.get(state.address);
+    const list = readJson(RewardLedger.key(state.address), []);
+    if (!Array.isArray(list)) throw new TypeError(`The stored ledger ${RewardLedger.key(state.address)} is not a list`);
     list.push({ id: crypto.randomUUID(), type, source, amount, timestamp: Date.now(), meta: meta || {} });
     writeJson(RewardLedger.key(state.address), list);
   },
 };
 
+// The public node snapshot is the page's own and rewritten on every render
+// pass: a damaged one reads as empty and the next write replaces it.
 export const NodeRegistry = {
   all() {
-    return readJson('public_nodes', []);
+    return readList('public_nodes', reportDamage('public_nodes'));
   },
   upsert(record) {
     const list = NodeRegistry.all();
@@ -154,3 +169,5 @@ export function syncPublicNodeSnapshot() {
     lastSeen: Date.now(),
   });
 }
+
+registerFeature({ facilities: { state, hydrate, watch, getNetworkConfig, NETWORKS, RewardLedger, NodeRegistry } });

@@ -87,9 +87,17 @@ describe('bridge protocol', () => {
     assert.equal(await send([own, own, token], cmd), '403');
     assert.equal(await send([own, token, `Origin: http://127.0.0.1:${bridge.port}`, 'Origin: http://evil.example'], cmd), '403');
     assert.equal(await send([own, token, 'Origin: null'], cmd), '403');  // an opaque origin (a sandboxed frame)
-    const big = JSON.stringify({ cmd: 'plugin:app|version', args: { pad: 'x'.repeat(2 << 20) } });
-    assert.equal(await send([own, token], big), '413');
-    assert.equal(await send([own], big), '403');  // refused on its headers, before the body
+    // Announced, never sent: the answer comes from the headers alone, before any body is read.
+    const announce = (rawHeaders) =>
+      new Promise((resolve, reject) => {
+        const socket = net.connect(bridge.port, '127.0.0.1', () => {
+          socket.write(`POST /__bridge/invoke HTTP/1.1\r\n${rawHeaders.join('\r\n')}\r\nContent-Length: ${2 << 20}\r\n\r\n`);
+        });
+        socket.on('data', (d) => { resolve(String(d).split(' ')[1]); socket.destroy(); });
+        socket.on('error', reject);
+      });
+    assert.equal(await announce([own, token]), '413');
+    assert.equal(await announce([own]), '403');
   });
 
   test('invoke answers values and the exact rejection texts', async () => {

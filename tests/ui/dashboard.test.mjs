@@ -4,28 +4,9 @@ import assert from 'node:assert/strict';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { desktopPages, openBrowser, screenshotDir, waitForToast } from './page_harness.mjs';
-
-async function intoDashboard(page, url) {
-  await page.goto(url);
-  await page.waitForFunction(() => !document.body.classList.contains('app-preload'));
-  if (await page.$eval('#createAccount', (e) => e.style.display === 'block')) {
-    await page.type('#newPin', '123456');
-    await page.type('#confirmPin', '123456');
-    await page.click('#createWallet');
-    await page.waitForFunction(() => document.getElementById('backupScreen').style.display === 'block');
-    await page.click('#confirmBackupBtn');
-  } else {
-    await page.click('#pinPad .pin-box >> nth=0');
-    await page.keyboard.type('123456');
-  }
-  await page.waitForFunction(() => document.getElementById('dashboard').style.display === 'flex');
-  await page.waitForTimeout(100);
-}
+import { desktopPages, intoDashboard, openBrowser, screenshotDir, settled, waitForToast } from './page_harness.mjs';
 
 const activeTab = (page) => page.$eval('.tab.active', (e) => e.id);
-// A tab switch ends two animation frames after it starts.
-const settled = (page) => page.waitForFunction(() => !document.body.classList.contains('tab-switching'));
 
 async function swipe(page, dx) {
   await page.evaluate((dx) => {
@@ -167,26 +148,89 @@ describe('dashboard frame', () => {
     await secret;
   });
 
-  test('a corrupt stored list reaches the global report and is left as it is', async () => {
+  test('a damaged public node snapshot reads as empty: the dashboard is drawn whole, the damage reported once', async () => {
     const { page } = ui;
-    await page.evaluate(() => localStorage.setItem('public_nodes', '[{"nodeId":'));
-    await page.reload();
-    await page.waitForFunction(() => document.getElementById('login').style.display === 'block');
-    await page.click('#pinPad .pin-box >> nth=0');
-    await page.keyboard.type('123456');
-    await page.waitForFunction(() => [...document.querySelectorAll('.toast')].some((t) => t.textContent.startsWith('Promise: ')));
+    await page.setViewportSize({ width: 800, height: 900 });
+    for (const damaged of ['not json', '[{"nodeId":', '{"nodeId":"desktop-node"}']) {
+      await page.evaluate((text) => localStorage.setItem('public_nodes', text), damaged);
+      await page.reload();
+      await page.waitForFunction(() => document.getElementById('login').style.display === 'block');
+      await page.click('#pinPad .pin-box >> nth=0');
+      await page.keyboard.type('123456');
+      await page.waitForFunction(() => document.getElementById('dashboard').style.display === 'flex');
+      await page.waitForTimeout(300);
+      const drawn = await page.evaluate(() => ({
+        errors: [...document.querySelectorAll('.toast.error')].map((t) => t.textContent),
+        logged: document.getElementById('logs').textContent.split('\n').filter((l) => l.includes(' ERROR ')).length,
+        tiles: ['nodeStatus', 'walletBalance', 'allocatedStorage', 'peers', 'downtime'].map((id) => document.getElementById(id).textContent),
+        sidebar: document.querySelector('#sidebarWalletSummary .walletAddress').textContent,
+        address: window.state.address,
+        network: document.querySelector('#settings .networkLabel').textContent,
+        bar: [...document.querySelectorAll('.mobile-nav')].map((b) => getComputedStyle(b).display),
+        stored: localStorage.getItem('public_nodes'),
+      }));
+      assert.equal(drawn.errors.length, 1, `${damaged}: one report, not ${drawn.errors.join(' | ')}`);
+      assert.match(drawn.errors[0], /^Stored list public_nodes is unreadable and reads as empty: /, damaged);
+      assert.equal(drawn.logged, 1, `${damaged}: one line in the runtime log`);
+      assert.deepEqual(drawn.tiles, ['Stopped', '1.000000 VELT', '25 GB', '3', '0m'], `${damaged}: the pass went on to the end`);
+      assert.equal(drawn.sidebar, `${drawn.address.slice(0, 6)}...${drawn.address.slice(-4)}`);
+      assert.equal(drawn.network, 'Testnet');
+      assert.deepEqual(drawn.bar, ['grid'], `${damaged}: the start went on to the bottom bar`);
+      const nodes = JSON.parse(drawn.stored);
+      assert.deepEqual(nodes.map((n) => [n.address, n.status, n.platform]), [[drawn.address, 'stopped', 'desktop']], `${damaged}: rebuilt with this node`);
+    }
     assert.equal((await page.$$eval('.toast', (t) => t.map((x) => x.textContent))).includes('Wrong PIN'), false);
-    assert.equal(await page.evaluate(() => localStorage.getItem('public_nodes')), '[{"nodeId":');
-    await page.evaluate(() => localStorage.removeItem('public_nodes'));
-    await page.reload();
-    await page.waitForFunction(() => document.getElementById('login').style.display === 'block');
-    await page.click('#pinPad .pin-box >> nth=0');
-    await page.keyboard.type('123456');
-    await page.waitForFunction(() => document.getElementById('dashboard').style.display === 'flex');
-    const nodes = await page.evaluate(() => JSON.parse(localStorage.getItem('public_nodes')));
-    assert.equal(nodes.length, 1);
-    assert.equal(nodes[0].status, 'stopped');
-    assert.equal(nodes[0].platform, 'desktop');
+    await page.setViewportSize({ width: 1200, height: 800 });
+  });
+
+  test('a failing render target is reported once while it fails; the rest of the pass is drawn', async () => {
+    const { page } = ui;
+    const outcome = await page.evaluate(async () => {
+      for (const t of document.querySelectorAll('.toast')) t.remove();
+      const peers = document.getElementById('peers');
+      const breakIt = () => Object.defineProperty(peers, 'textContent', { configurable: true, get() { throw new Error('peers unreadable'); }, set() { throw new Error('peers unreadable'); } });
+      const reports = () => [...document.querySelectorAll('.toast.error')].map((t) => t.textContent);
+      breakIt();
+      window.state.blocks = 7;
+      window.render();
+      window.state.blocks = 8;
+      window.render();
+      const whileBroken = { reports: reports(), blocks: document.getElementById('blocks').textContent, network: document.querySelector('.networkLabel').textContent };
+      delete peers.textContent;
+      window.render();
+      breakIt();
+      window.render();
+      delete peers.textContent;
+      window.render();
+      return { whileBroken, reports: reports(), peers: peers.textContent };
+    });
+    assert.deepEqual(outcome.whileBroken, { reports: ['Render peers: peers unreadable'], blocks: '8', network: 'Testnet' });
+    assert.deepEqual(outcome.reports, ['Render peers: peers unreadable', 'Render peers: peers unreadable'], 'reported again after it had worked');
+    assert.equal(outcome.peers, '3');
+  });
+
+  test('a damaged reward ledger shows as empty, once reported, and is never written over', async () => {
+    const { page } = ui;
+    const outcome = await page.evaluate(() => {
+      for (const t of document.querySelectorAll('.toast')) t.remove();
+      const key = window.RewardLedger.key(window.state.address);
+      localStorage.setItem(key, '[{"id":');
+      const shown = [window.RewardLedger.get(window.state.address), window.RewardLedger.get(window.state.address)];
+      let appended = 'appended';
+      try {
+        window.RewardLedger.add({ type: 'claim', source: 'node_rewards', amount: 1 });
+      } catch (err) {
+        appended = err.name;
+      }
+      const result = { shown, appended, stored: localStorage.getItem(key), reports: [...document.querySelectorAll('.toast.error')].map((t) => t.textContent) };
+      localStorage.removeItem(key);
+      return result;
+    });
+    assert.deepEqual(outcome.shown, [[], []]);
+    assert.equal(outcome.appended, 'SyntaxError', 'the append fails rather than drop the entries it cannot read');
+    assert.equal(outcome.stored, '[{"id":');
+    assert.equal(outcome.reports.length, 1);
+    assert.match(outcome.reports[0], /^Stored list ledger::0x[0-9a-f]{40} is unreadable and reads as empty: /);
   });
 
   test('reward ledger and public node snapshot', async () => {

@@ -136,12 +136,26 @@ for (const mode of ['desktop', 'web']) {
       await page.click('#recoverWalletBtn');
       await waitForToast(page, 'PIN must be exactly 6 digits');
       await page.type('#recoverPin', '3456');
+      // A wallet exists here already: recovery asks first, naming it, and
+      // Cancel changes nothing.
+      const current = await page.evaluate(() => localStorage.getItem('wallet_address'));
       await page.click('#recoverWalletBtn');
+      const warning = await page.waitForSelector('.dialog-modal .dialog-message');
+      assert.match(await warning.textContent(), new RegExp(`^This computer already has a wallet \\(${current}\\)\\. Recovering replaces it`));
+      await page.click('.dialog-modal button:text-is("Cancel")');
+      await page.waitForFunction(() => !document.querySelector('.dialog-modal'));
+      assert.equal(await page.evaluate(() => localStorage.getItem('wallet_address')), current);
+      assert.equal(await displayed(page, 'pinRecovery'), true);
+      const recoverConfirmed = async () => {
+        await page.click('#recoverWalletBtn');
+        await page.click('.dialog-modal button:text-is("Confirm")');
+      };
+      await recoverConfirmed();
       if (mode === 'desktop') {
         // The host takes only exact BIP-39 words: capitals are refused.
         await waitForToast(page, 'Recovery failed');
         await page.fill('#recoverKey', ABANDON);
-        await page.click('#recoverWalletBtn');
+        await recoverConfirmed();
       }
       await waitForToast(page, 'Wallet recovered successfully');
       await page.waitForFunction(() => document.getElementById('dashboard').style.display === 'flex');

@@ -12,7 +12,9 @@ const TYPES = { '.html': 'text/html', '.css': 'text/css', '.js': 'text/javascrip
 
 export async function desktopPages() {
   const dataHome = fs.mkdtempSync(path.join(os.tmpdir(), 'veltrane-ui-'));
-  const bridge = await startBridge(['--no-external'], { XDG_DATA_HOME: dataHome });
+  // VELTRANE_UI_DIR=ui serves the pages from that folder instead of the copies built into the bridge.
+  const uiDir = process.env.VELTRANE_UI_DIR ? ['--ui-dir', path.resolve(process.env.VELTRANE_UI_DIR)] : [];
+  const bridge = await startBridge(['--no-external', ...uiDir], { XDG_DATA_HOME: dataHome });
   return {
     url: bridge.url,
     bridge,
@@ -69,3 +71,25 @@ export async function waitForToast(page, text) {
 export const displayed = (page, id) => page.$eval(`#${id}`, (e) => getComputedStyle(e).display !== 'none');
 
 export const screenshotDir = path.join(process.env.VELTRANE_BUILD_DIR ?? 'build', 'test-artifacts');
+
+// From the lock screen into the dashboard: a new wallet under 123456 when
+// there is none, else an unlock with it.
+export async function intoDashboard(page, url) {
+  await page.goto(url);
+  await page.waitForFunction(() => !document.body.classList.contains('app-preload'));
+  if (await page.$eval('#createAccount', (e) => e.style.display === 'block')) {
+    await page.type('#newPin', '123456');
+    await page.type('#confirmPin', '123456');
+    await page.click('#createWallet');
+    await page.waitForFunction(() => document.getElementById('backupScreen').style.display === 'block');
+    await page.click('#confirmBackupBtn');
+  } else {
+    await page.click('#pinPad .pin-box >> nth=0');
+    await page.keyboard.type('123456');
+  }
+  await page.waitForFunction(() => document.getElementById('dashboard').style.display === 'flex');
+  await page.waitForTimeout(100);
+}
+
+// A tab switch ends two animation frames after it starts.
+export const settled = (page) => page.waitForFunction(() => !document.body.classList.contains('tab-switching'));
