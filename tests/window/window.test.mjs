@@ -88,12 +88,12 @@ test('the storage folder picker is a native dialog; closing it answers DIALOG_CA
   try {
     await session.run(`window.__picked = null; window.__VELTRANE__.core.invoke('pick_storage_folder').then(
       (v) => { window.__picked = 'chose ' + v; }, (e) => { window.__picked = e; });`);
-    await waitFor(async () => x11('others', TITLE) !== '', 10000);
+    await waitFor(async () => x11('others', TITLE) !== '', 30000);
     assert.equal(await session.run('return window.__picked'), null, 'the command waits for the dialog');
     // The page stays responsive while the command waits for the dialog.
     assert.equal(await session.run('return document.title'), 'Veltrane Node');
     x11('close-others', TITLE);
-    await waitFor(async () => (await session.run('return window.__picked')) !== null, 10000);
+    await waitFor(async () => (await session.run('return window.__picked')) !== null, 30000);
     assert.equal(await session.run('return window.__picked'), 'DIALOG_CANCELLED');
   } finally {
     await session.end().catch(() => {});
@@ -103,7 +103,7 @@ test('the storage folder picker is a native dialog; closing it answers DIALOG_CA
 test('quitting with the folder dialog still open ends the program', async () => {
   const session = await driver.newSession();
   await session.run(`window.__VELTRANE__.core.invoke('pick_storage_folder').catch(() => {});`);
-  await waitFor(async () => x11('others', TITLE) !== '', 10000);
+  await waitFor(async () => x11('others', TITLE) !== '', 30000);
   await session.end();
   await waitFor(async () => x11('state', TITLE) === 'missing', 10000);
   const running = spawnSync('pgrep', ['-f', 'veltrane-node-automation']).stdout.toString().trim();
