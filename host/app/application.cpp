@@ -1,9 +1,12 @@
 #include "app/application.h"
 
+#include <chrono>
+
 #include "app/dispatch.h"
 #include "node/node_commands.h"
 #include "platform/files.h"
 #include "platform/known_folders.h"
+#include "platform/memory.h"
 #include "platform/posix_process.h"
 #include "services/app_component.h"
 #include "services/autostart_component.h"
@@ -49,7 +52,10 @@ Result<Json> Application::invoke(std::string_view name, const Json& args) {
 void Application::submit(std::string name, Json args, Reply reply) {
   CommandQueue& lane = lanes_[static_cast<std::size_t>(lane_of(name))];
   lane.post([this, name = std::move(name), args = std::move(args), reply = std::move(reply)] {
+    const auto started = std::chrono::steady_clock::now();
     reply(invoke(name, args));
+    // A long command (an index, a download) leaves much freed memory behind.
+    if (std::chrono::steady_clock::now() - started >= std::chrono::milliseconds(100)) release_free_memory();
   });
 }
 

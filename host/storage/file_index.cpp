@@ -10,10 +10,12 @@
 #include <condition_variable>
 #include <mutex>
 #include <cerrno>
+#include <functional>
 #include <memory>
 #include <thread>
 
 #include "core/text.h"
+#include "core/worker_pool.h"
 #include "crypto/bytes.h"
 #include "storage/folder_walk.h"
 #include "storage/storage_errors.h"
@@ -64,15 +66,23 @@ std::uint64_t chunk_count_for(std::uint64_t size) { return size == 0 ? 1 : (size
 
 namespace {
 
+// One worker's reading buffer and digest, made once for all the files it
+// hashes: a fresh 1 MiB buffer per file is a fresh mapping per file, and
+// looking the digest up by name per file takes a lock.
+struct Hasher {
+  std::unique_ptr<unsigned char[]> buffer{new unsigned char[kReadBuffer]};
+  std::unique_ptr<EVP_MD, void (*)(EVP_MD*)> md{EVP_MD_fetch(nullptr, "SHA256", nullptr), EVP_MD_free};
+  std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx{EVP_MD_CTX_new(), EVP_MD_CTX_free};
+};
+
 // Feeds the digest from fd: reading and hashing alternate on this thread.
-bool hash_inline(int fd, EVP_MD_CTX* ctx) {
-  std::unique_ptr<unsigned char[]> buffer(new unsigned char[kReadBuffer]);
+bool hash_inline(int fd, EVP_MD_CTX* ctx, unsigned char* buffer) {
   for (;;) {
-    const ssize_t n = ::read(fd, buffer.get(), kReadBuffer);
+    const ssize_t n = ::read(fd, buffer, kReadBuffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
     if (n == 0) return true;
-    EVP_DigestUpdate(ctx, buffer.get(), static_cast<std::size_t>(n));
+    EVP_DigestUpdate(ctx, buffer, static_cast<std::size_t>(n));
   }
 }
 
@@ -142,30 +152,43 @@ namespace {
 // O_NONBLOCK: a named pipe must not hang the index; it is refused below.
 constexpr int kFileFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
 
-Result<std::string> sha256_of_open_file(int fd) {
+Result<std::string> sha256_of_open_file(int fd, Hasher& hasher) {
   if (fd < 0) return error(storage_errors::kReadFileFail);
   struct stat st{};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return error(storage_errors::kReadFileFail);
   }
-  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-  std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-  EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr);
-  const bool ok = st.st_size >= kPipelineFrom ? hash_pipelined(fd, ctx.get()) : hash_inline(fd, ctx.get());
+  EVP_MD_CTX* ctx = hasher.ctx.get();
+  EVP_DigestInit_ex(ctx, hasher.md.get(), nullptr);
+  bool ok = false;
+  if (st.st_size >= kPipelineFrom) {
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    ok = hash_pipelined(fd, ctx);
+  } else {
+    ok = hash_inline(fd, ctx, hasher.buffer.get());
+  }
   ::close(fd);
   if (!ok) return error(storage_errors::kReadFileFail);
   unsigned char digest[32];
   unsigned int len = 0;
-  EVP_DigestFinal_ex(ctx.get(), digest, &len);
+  EVP_DigestFinal_ex(ctx, digest, &len);
   return hex_lower(ByteView(digest, len));
 }
 
 }  // namespace
 
-Result<std::string> sha256_of_file(const std::string& path) { return sha256_of_open_file(::open(path.c_str(), kFileFlags)); }
+Result<std::string> sha256_of_file(const std::string& path) {
+  Hasher hasher;
+  return sha256_of_open_file(::open(path.c_str(), kFileFlags), hasher);
+}
 
 Result<std::vector<IndexedFile>> index_folder(const std::filesystem::path& root, unsigned threads) {
+  WorkerPool pool(threads > 1 ? threads - 1 : 0);  // its threads start only as the run needs them
+  return index_folder(root, pool, threads);
+}
+
+Result<std::vector<IndexedFile>> index_folder(const std::filesystem::path& root, WorkerPool& pool, unsigned threads) {
   const std::string root_text = root.string();
   std::vector<Found> found;
   const Status walked = walk_folder(root_text, [&](std::string_view folder, std::string_view name, const struct stat& st) {
@@ -185,19 +208,18 @@ Result<std::vector<IndexedFile>> index_folder(const std::filesystem::path& root,
   // answer keeps the walk's order.
   std::atomic<std::size_t> next{0};
   std::atomic<bool> failed{false};
-  auto work = [&] {
+  const std::function<void()> work = [&] {
+    Hasher hasher;
     for (std::size_t i; !failed.load() && (i = next.fetch_add(1)) < found.size();) {
-      auto digest = sha256_of_open_file(open_beneath(root_text, found[i].folder, found[i].name, kFileFlags));
+      auto digest = sha256_of_open_file(open_beneath(root_text, found[i].folder, found[i].name, kFileFlags), hasher);
       if (!digest) failed = true;
       else found[i].entry.sha256 = std::move(*digest);
     }
   };
-  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
-  threads = static_cast<unsigned>(std::min<std::size_t>(threads, std::max<std::size_t>(found.size(), 1)));
-  std::vector<std::thread> pool;
-  for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
-  work();
-  for (auto& t : pool) t.join();
+  if (threads == 0) threads = pool.size();
+  // Small folders are hashed on the calling thread alone.
+  threads = static_cast<unsigned>(std::min<std::size_t>(threads, std::max<std::size_t>(found.size() / 16, 1)));
+  pool.run_on_all(work, threads);
 
   // Every file met before a walk failure would have been read before it, so a
   // read failure is the one to report.

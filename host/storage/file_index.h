@@ -10,6 +10,8 @@
 
 namespace veltrane {
 
+class WorkerPool;
+
 struct IndexedFile {
   std::string relative_path;  // "/" between names; invalid UTF-8 as U+FFFD
   std::uint64_t size_bytes = 0;
@@ -26,6 +28,8 @@ std::uint64_t chunk_count_for(std::uint64_t size_bytes);
 // Files are hashed on `threads` threads (0: one per core) in a stream with a
 // fixed buffer each; the order of the answer is the walk's.
 Result<std::vector<IndexedFile>> index_folder(const std::filesystem::path& root, unsigned threads = 0);
+// The same on the threads of a pool kept by the caller, at most `threads` at once (0: all).
+Result<std::vector<IndexedFile>> index_folder(const std::filesystem::path& root, WorkerPool& pool, unsigned threads = 0);
 
 // SHA-256 of a file's whole content, read in a stream; "READ_FILE_FAIL" for
 // anything that cannot be read as a regular file.

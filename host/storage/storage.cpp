@@ -104,11 +104,11 @@ Result<StorageStatus> storage_status() {
   return status_of(*folder, meta->capacity_gb);
 }
 
-Result<std::vector<IndexedFile>> storage_index_files() {
+Result<std::vector<IndexedFile>> storage_index_files(WorkerPool& hashers) {
   auto folder = resolve_storage_folder();
   if (!folder) return std::move(folder).take_error();
   if (auto made = create_folder(*folder); !made) return std::move(made).take_error();
-  return index_folder(*folder);
+  return index_folder(*folder, hashers);
 }
 
 Status open_storage_folder(SystemOpener& opener, const std::string& path) {

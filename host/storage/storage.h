@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/result.h"
+#include "core/worker_pool.h"
 #include "ports/folder_picker.h"
 #include "ports/system_opener.h"
 #include "storage/file_index.h"
@@ -29,7 +30,8 @@ Result<StorageMeta> read_allocation_record();
 
 Result<StorageStatus> storage_allocate(std::uint64_t capacity_gb, const std::optional<std::string>& path);
 Result<StorageStatus> storage_status();
-Result<std::vector<IndexedFile>> storage_index_files();
+// Hashes on the threads of `hashers`, kept for the life of the program.
+Result<std::vector<IndexedFile>> storage_index_files(WorkerPool& hashers);
 Status open_storage_folder(SystemOpener& opener, const std::string& path);
 Result<std::string> pick_storage_folder(FolderPicker& picker);
 

@@ -11,6 +11,7 @@
 #include "config/deployment.h"
 #include "services/minisign.h"
 #include "services/update_manifest.h"
+#include "shell/bridge/http_request.h"
 #include "storage/storage_meta.h"
 #include "wallet/keystore.h"
 
@@ -51,6 +52,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (auto request = decode_invoke(text)) (void)encode_answer(Json(request->args));
 #elif VELTRANE_FUZZ_TARGET == 6
   (void)Deployment::parse(std::string(text));
+#elif VELTRANE_FUZZ_TARGET == 7
+  const http::HeadParse head = http::parse_head(text);
+  if (head.state == http::HeadParse::State::complete) {
+    (void)head.request.param("auth");
+    (void)head.request.cookie("veltrane_session");
+    (void)head.request.keep_alive();
+    (void)http::parse_chunked(text.substr(head.head_size), 1 << 20);
+  }
 #else
 #error "VELTRANE_FUZZ_TARGET names no reader"
 #endif

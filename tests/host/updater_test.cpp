@@ -193,7 +193,9 @@ TEST_F(UpdaterTest, NullNotesAndDateAreAbsent) {
 TEST_F(UpdaterTest, AnAbsurdContentLengthIsNoLength) {
   // A length beyond 64 bits used to end the process while the headers were read.
   auto body = http_get(peer.base() + "/lying-length");
-  if (body) EXPECT_EQ(*body, "short");
+  if (body) {
+    EXPECT_EQ(*body, "short");
+  }
 }
 
 TEST(UpdateInstaller, AnAppImageReplacesTheRunningFileAtomically) {

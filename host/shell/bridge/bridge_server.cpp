@@ -2,8 +2,6 @@
 
 #include <openssl/crypto.h>
 
-#include <future>
-
 #include "app/invoke_codec.h"
 #include "config/builtin_texts.h"
 #include "shell/bridge/html_inject.h"
@@ -12,10 +10,9 @@
 namespace veltrane {
 namespace {
 
-constexpr auto kKeepAlive = std::chrono::seconds(15);
 constexpr const char* kSessionCookie = "veltrane_session";
 constexpr std::size_t kMaxBody = 1 << 20;  // commands are small; larger bodies are refused unread
-// Event streams hold a worker each; the rest stay free for pages and commands.
+// Each open stream costs a queue and a socket; a page needs one.
 constexpr int kMaxStreams = 16;
 constexpr const char* kNotAdmitted =
     "<!doctype html><meta charset=\"utf-8\"><title>Veltrane Node</title>"
@@ -25,67 +22,40 @@ bool same_secret(std::string_view given, const std::string& secret) {
   return given.size() == secret.size() && CRYPTO_memcmp(given.data(), secret.data(), secret.size()) == 0;
 }
 
-// The value of one cookie in the request's Cookie headers, or "".
-std::string cookie_value(const httplib::Request& req, std::string_view name) {
-  auto [first, last] = req.headers.equal_range("Cookie");
-  for (auto it = first; it != last; ++it) {
-    std::string_view rest = it->second;
-    while (!rest.empty()) {
-      const auto semi = rest.find(';');
-      std::string_view pair = rest.substr(0, semi);
-      rest = semi == std::string_view::npos ? std::string_view{} : rest.substr(semi + 1);
-      while (!pair.empty() && pair.front() == ' ') pair.remove_prefix(1);
-      const auto eq = pair.find('=');
-      if (eq != std::string_view::npos && pair.substr(0, eq) == name) return std::string(pair.substr(eq + 1));
-    }
-  }
-  return "";
-}
+http::Response json(int status, std::string body) { return http::Response::of(status, std::move(body), "application/json"); }
 
-void answer(httplib::Response& res, int status, std::string body) {
-  res.status = status;
-  res.set_content(std::move(body), "application/json");
-}
+http::Response refusal(const std::string& why) { return json(403, encode_error(why)); }
 
-void refuse(httplib::Response& res, const std::string& why) { answer(res, 403, encode_error(why)); }
+http::Response not_admitted() { return http::Response::of(403, kNotAdmitted, "text/html; charset=utf-8"); }
+
+// An event stream that counts itself among the open ones while it lives.
+class CountedStream final : public http::StreamSource {
+ public:
+  CountedStream(std::shared_ptr<EventHub::Stream> stream, std::shared_ptr<std::atomic<int>> open)
+      : stream_(std::move(stream)), open_(std::move(open)) {}
+  ~CountedStream() override { open_->fetch_sub(1); }
+  std::string take_pending() override { return stream_->take_pending(); }
+  bool ended() const override { return stream_->ended(); }
+  void on_ready(std::function<void()> wake) override { stream_->on_ready(std::move(wake)); }
+
+ private:
+  std::shared_ptr<EventHub::Stream> stream_;
+  std::shared_ptr<std::atomic<int>> open_;
+};
 
 }  // namespace
 
 BridgeServer::BridgeServer(Application& app, const Configuration& config, EventHub& events, Secrets secrets)
-    : app_(app), config_(config), events_(events), secrets_(std::move(secrets)) {
+    : app_(app), config_(config), events_(events), secrets_(std::move(secrets)), server_(*this) {
   page_script_ = compose_page_script(builtin_text("/host/shell/bridge/transport.js"), Json{{"token", secrets_.token}});
-  server_.set_payload_max_length(kMaxBody);
-  // Without SO_REUSEPORT: a second program on the same port must fail to
-  // bind, not share the port with this one.
-  server_.set_socket_options([](int sock) {
-    int yes = 1;
-    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  });
-
-  // Many pages may hold an event stream open at once; each occupies a thread.
-  server_.new_task_queue = [] { return new httplib::ThreadPool(64); };
-  server_.set_keep_alive_timeout(2);  // idle connections must not hold up a stop for long
-  server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-    // On loopback compression buys nothing, and the library would compress
-    // every text answer anew at its slowest setting (seconds for the charting
-    // library): answer uncompressed.
-    const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
-    return admit(req, res) ? httplib::Server::HandlerResponse::Unhandled : httplib::Server::HandlerResponse::Handled;
-  });
-  server_.Post("/__bridge/invoke", [this](const httplib::Request& req, httplib::Response& res) { serve_invoke(req, res); });
-  server_.Get("/__bridge/events", [this](const httplib::Request&, httplib::Response& res) { serve_events(res); });
-  server_.Get(R"(/__bridge/.*)", [](const httplib::Request&, httplib::Response& res) {
-    answer(res, 404, encode_error("no such bridge endpoint"));
-  });
-  server_.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) { serve_page(req, res); });
 }
 
 int BridgeServer::bind(int port) {
-  port_ = port == 0 ? server_.bind_to_any_port("127.0.0.1") : (server_.bind_to_port("127.0.0.1", port) ? port : -1);
+  port_ = server_.bind_loopback(port);
   return port_;
 }
 
-bool BridgeServer::listen() { return server_.listen_after_bind(); }
+bool BridgeServer::listen() { return server_.run(); }
 
 std::string BridgeServer::owner_address() const {
   return "http://127.0.0.1:" + std::to_string(port_) + "/?auth=" + secrets_.auth;
@@ -93,49 +63,61 @@ std::string BridgeServer::owner_address() const {
 
 std::string BridgeServer::ready_line() const { return Json{{"url", owner_address()}, {"token", secrets_.token}}.dump(); }
 
-bool BridgeServer::admit(const httplib::Request& req, httplib::Response& res) {
+http::Screening BridgeServer::screen(const http::Request& req) {
+  http::Screening out;
   // One Host and at most one non-empty Origin, each this server's own.
-  if (req.get_header_value_count("Host") != 1 || req.get_header_value_count("Origin") > 1 ||
-      (req.has_header("Origin") && req.get_header_value("Origin").empty())) {
-    refuse(res, "repeated or empty Host or Origin header");
-    return false;
+  if (req.header_count("Host") != 1 || req.header_count("Origin") > 1 ||
+      (req.has_header("Origin") && req.header("Origin").empty())) {
+    out.refusal = refusal("repeated or empty Host or Origin header");
+    return out;
   }
-  if (!host_allowed(req)) return refuse(res, "foreign Host header"), false;
-  if (!origin_allowed(req)) return refuse(res, "foreign Origin header"), false;
+  if (!host_allowed(req)) return out.refusal = refusal("foreign Host header"), out;
+  if (!origin_allowed(req)) return out.refusal = refusal("foreign Origin header"), out;
+  const std::string_view path = req.path();
   // Commands carry the token; it is checked before the body is read.
-  if (req.path == "/__bridge/invoke") {
-    if (!token_matches(req.get_header_value("X-Veltrane-Token"))) return refuse(res, "missing or wrong token"), false;
-    return true;
+  if (path == "/__bridge/invoke") {
+    if (!token_matches(req.header("X-Veltrane-Token"))) return out.refusal = refusal("missing or wrong token"), out;
+    out.proven = true;
+    out.max_body = kMaxBody;
+    return out;
   }
-  if (req.path == "/__bridge/events") {
-    if (!token_matches(req.get_param_value("token")) || !has_session(req))
-      return refuse(res, "missing or wrong token"), false;
-    return true;
+  if (path == "/__bridge/events") {
+    if (!token_matches(req.param("token").value_or("")) || !has_session(req))
+      return out.refusal = refusal("missing or wrong token"), out;
+    out.proven = true;
+    return out;
   }
   // The printed address: its holder gets the session and the clean address.
-  if (req.has_param("auth")) {
-    if (!same_secret(req.get_param_value("auth"), secrets_.auth)) {
-      res.status = 403;
-      res.set_content(kNotAdmitted, "text/html; charset=utf-8");
-      return false;
-    }
-    res.status = 303;
-    res.set_header("Location", req.path.empty() ? "/" : req.path);
-    res.set_header("Set-Cookie", std::string(kSessionCookie) + "=" + secrets_.session +
-                                     "; Path=/; HttpOnly; SameSite=Strict");
-    res.set_header("Cache-Control", "no-store");
-    return false;
+  if (auto auth = req.param("auth")) {
+    if (!same_secret(*auth, secrets_.auth)) return out.refusal = not_admitted(), out;
+    http::Response signed_in;
+    signed_in.status = 303;
+    signed_in.set("Location", path.empty() ? "/" : std::string(path));
+    signed_in.set("Set-Cookie", std::string(kSessionCookie) + "=" + secrets_.session + "; Path=/; HttpOnly; SameSite=Strict");
+    signed_in.set("Cache-Control", "no-store");
+    out.refusal = std::move(signed_in);  // answered from the head; nothing more to read
+    return out;
   }
-  if (!has_session(req)) {
-    res.status = 403;
-    res.set_content(kNotAdmitted, "text/html; charset=utf-8");
-    return false;
-  }
-  return true;
+  if (!has_session(req)) return out.refusal = not_admitted(), out;
+  out.proven = true;
+  return out;
 }
 
-bool BridgeServer::has_session(const httplib::Request& req) const {
-  return same_secret(cookie_value(req, kSessionCookie), secrets_.session);
+void BridgeServer::handle(http::Request req, http::Reply reply) {
+  const std::string_view path = req.path();
+  const bool get = req.method == "GET" || req.method == "HEAD";
+  if (path == "/__bridge/invoke") {
+    if (req.method != "POST") return reply.send(json(405, encode_error("commands are sent with POST")));
+    return serve_invoke(req, reply);
+  }
+  if (!get) return reply.send(json(405, encode_error("only GET is served here")));
+  if (path == "/__bridge/events") return serve_events(reply);
+  if (path.starts_with("/__bridge/")) return reply.send(json(404, encode_error("no such bridge endpoint")));
+  reply.send(serve_page(req));
+}
+
+bool BridgeServer::has_session(const http::Request& req) const {
+  return same_secret(req.cookie(kSessionCookie), secrets_.session);
 }
 
 void BridgeServer::stop() {
@@ -143,69 +125,52 @@ void BridgeServer::stop() {
   server_.stop();
 }
 
-bool BridgeServer::host_allowed(const httplib::Request& req) const {
-  const std::string host = req.get_header_value("Host");
+bool BridgeServer::host_allowed(const http::Request& req) const {
+  const std::string host = req.header("Host");
   const std::string port = std::to_string(port_);
   return host == "127.0.0.1:" + port || host == "localhost:" + port;
 }
 
-bool BridgeServer::origin_allowed(const httplib::Request& req) const {
+bool BridgeServer::origin_allowed(const http::Request& req) const {
   if (!req.has_header("Origin")) return true;  // same-origin GETs and tools send none
-  const std::string origin = req.get_header_value("Origin");
+  const std::string origin = req.header("Origin");
   const std::string port = std::to_string(port_);
   return origin == "http://127.0.0.1:" + port || origin == "http://localhost:" + port;
 }
 
 bool BridgeServer::token_matches(std::string_view given) const { return same_secret(given, secrets_.token); }
 
-void BridgeServer::serve_page(const httplib::Request& req, httplib::Response& res) const {
-  // The lookup decodes percent-escapes itself, so it gets the raw target.
-  const std::string raw_path = req.target.substr(0, req.target.find('?'));
-  auto asset = lookup_asset(*config_.assets, raw_path, default_asset_log());
-  if (!asset) {
-    res.status = 404;
-    res.set_content("not found", "text/plain");
-    return;
-  }
+http::Response BridgeServer::serve_page(const http::Request& req) const {
+  // The lookup decodes percent-escapes itself, so it gets the raw path.
+  auto asset = lookup_asset(*config_.assets, std::string(req.path()), default_asset_log());
+  if (!asset) return http::Response::of(404, "not found", "text/plain");
   if (asset->content_type == "text/html") asset->body = inject_script(asset->body, page_script_);
-  res.set_header("Content-Security-Policy", config_.security_policy);
+  http::Response res = http::Response::of(200, std::move(asset->body), asset->content_type);
+  res.set("Content-Security-Policy", config_.security_policy);
   // No other site may frame the pages (browsers enforce both policies).
-  res.set_header("Content-Security-Policy", "frame-ancestors 'none'");
-  res.set_header("X-Frame-Options", "DENY");
-  res.set_header("Cache-Control", "no-cache");
-  res.set_header("X-Content-Type-Options", "nosniff");
-  res.set_content(std::move(asset->body), asset->content_type);
+  res.set("Content-Security-Policy", "frame-ancestors 'none'");
+  res.set("X-Frame-Options", "DENY");
+  res.set("Cache-Control", "no-cache");
+  res.set("X-Content-Type-Options", "nosniff");
+  return res;
 }
 
-void BridgeServer::serve_invoke(const httplib::Request& req, httplib::Response& res) {
+void BridgeServer::serve_invoke(const http::Request& req, const http::Reply& reply) {
   auto request = decode_invoke(req.body);
-  if (!request) return answer(res, 400, encode_error(kMalformedInvoke));
-  auto reply = std::make_shared<std::promise<Result<Json>>>();
-  auto outcome = reply->get_future();
+  if (!request) return reply.send(json(400, encode_error(kMalformedInvoke)));
+  // Answered from the command's lane, encoded there.
   app_.submit(std::move(request->command), std::move(request->args),
-              [reply](Result<Json> done) { reply->set_value(std::move(done)); });
-  answer(res, 200, encode_answer(outcome.get()));
+              [reply](Result<Json> done) { reply.send(json(200, encode_answer(done))); });
 }
 
-void BridgeServer::serve_events(httplib::Response& res) {
-  if (open_streams_.fetch_add(1) >= kMaxStreams) {
-    open_streams_.fetch_sub(1);
-    answer(res, 503, encode_error("too many event streams are open"));
-    return;
+void BridgeServer::serve_events(const http::Reply& reply) {
+  if (open_streams_->fetch_add(1) >= kMaxStreams) {
+    open_streams_->fetch_sub(1);
+    return reply.send(json(503, encode_error("too many event streams are open")));
   }
-  auto stream = events_.open();
-  res.set_header("Cache-Control", "no-cache");
-  res.set_chunked_content_provider("text/event-stream", [stream, first = true](std::size_t, httplib::DataSink& sink) mutable {
-    if (first) {
-      first = false;
-      const std::string hello = ": connected\n\n";
-      return sink.write(hello.data(), hello.size());
-    }
-    if (stream->closed()) return false;
-    std::string messages = stream->take(kKeepAlive);
-    if (messages.empty()) messages = ": keep-alive\n\n";
-    return sink.write(messages.data(), messages.size());
-  }, [this](bool) { open_streams_.fetch_sub(1); });
+  http::Response head = http::Response::of(200, ": connected\n\n", "text/event-stream");
+  head.set("Cache-Control", "no-cache");
+  reply.stream(std::move(head), std::make_shared<CountedStream>(events_.open(), open_streams_));
 }
 
 }  // namespace veltrane

@@ -1,8 +1,8 @@
 #pragma once
-// The headless bridge's HTTP server on loopback: the pages from the asset
-// lookup with the page bridge injected, commands at /__bridge/invoke and host
-// events at /__bridge/events. Requests with a foreign Host or Origin header,
-// and commands or streams without the token, are refused before anything runs
+// The headless bridge on loopback: the pages from the asset lookup with the
+// page bridge injected, commands at /__bridge/invoke and host events at
+// /__bridge/events. Requests with a foreign Host or Origin header, and
+// commands or streams without the token, are refused before anything runs
 // (before a body is read).
 //
 // Other local accounts reach loopback too, so the pages (which carry the
@@ -10,8 +10,6 @@
 // prints carries a secret; a request with it gets a session cookie and a
 // redirect to the clean address, and pages and event streams are served only
 // to requests with that cookie.
-#include <httplib.h>
-
 #include <atomic>
 #include <memory>
 #include <string>
@@ -19,10 +17,11 @@
 #include "app/application.h"
 #include "config/configuration.h"
 #include "shell/bridge/event_hub.h"
+#include "shell/bridge/http_server.h"
 
 namespace veltrane {
 
-class BridgeServer {
+class BridgeServer final : private http::Handler {
  public:
   struct Secrets {
     std::string token;    // the page bridge's invoke token
@@ -35,6 +34,7 @@ class BridgeServer {
   int bind(int port);
   // Serves until stop() is called.
   bool listen();
+  // From any thread.
   // {"url":"http://127.0.0.1:PORT/?auth=SECRET","token":"TOKEN"}, printed once bound.
   std::string ready_line() const;
   // The address the owner opens: http://127.0.0.1:PORT/?auth=SECRET
@@ -42,24 +42,25 @@ class BridgeServer {
   void stop();
 
  private:
-  bool host_allowed(const httplib::Request& req) const;
-  bool origin_allowed(const httplib::Request& req) const;
+  http::Screening screen(const http::Request& req) override;
+  void handle(http::Request req, http::Reply reply) override;
+
+  bool host_allowed(const http::Request& req) const;
+  bool origin_allowed(const http::Request& req) const;
   bool token_matches(std::string_view given) const;
-  bool has_session(const httplib::Request& req) const;
-  // Pre-routing: whether the request may go on to its handler.
-  bool admit(const httplib::Request& req, httplib::Response& res);
-  void serve_page(const httplib::Request& req, httplib::Response& res) const;
-  void serve_invoke(const httplib::Request& req, httplib::Response& res);
-  void serve_events(httplib::Response& res);
+  bool has_session(const http::Request& req) const;
+  http::Response serve_page(const http::Request& req) const;
+  void serve_invoke(const http::Request& req, const http::Reply& reply);
+  void serve_events(const http::Reply& reply);
 
   Application& app_;
   const Configuration& config_;
   EventHub& events_;
   const Secrets secrets_;
-  std::atomic<int> open_streams_{0};
+  std::shared_ptr<std::atomic<int>> open_streams_ = std::make_shared<std::atomic<int>>(0);
   std::string page_script_;
   int port_ = -1;
-  httplib::Server server_;
+  http::Server server_;
 };
 
 }  // namespace veltrane

@@ -4,9 +4,8 @@
 
 namespace veltrane {
 
-std::string EventHub::Stream::take(std::chrono::milliseconds timeout) {
-  std::unique_lock lock(mutex_);
-  ready_.wait_for(lock, timeout, [&] { return closed_ || !messages_.empty(); });
+std::string EventHub::Stream::take_pending() {
+  std::lock_guard lock(mutex_);
   std::string out;
   while (!messages_.empty()) {
     out += messages_.front();
@@ -15,25 +14,48 @@ std::string EventHub::Stream::take(std::chrono::milliseconds timeout) {
   return out;
 }
 
-bool EventHub::Stream::closed() const {
+bool EventHub::Stream::ended() const {
   std::lock_guard lock(mutex_);
-  return closed_;
+  return closed_ && messages_.empty();
+}
+
+void EventHub::Stream::on_ready(std::function<void()> wake) {
+  bool pending = false;
+  {
+    std::lock_guard lock(mutex_);
+    wake_ = std::move(wake);
+    pending = closed_ || !messages_.empty();
+  }
+  if (pending) wake_();
+}
+
+void EventHub::Stream::push(const std::string& message) {
+  std::function<void()> wake;
+  {
+    std::lock_guard lock(mutex_);
+    if (messages_.size() >= kMaxQueued) messages_.pop_front();
+    messages_.push_back(message);
+    wake = wake_;
+  }
+  if (wake) wake();
+}
+
+void EventHub::Stream::end() {
+  std::function<void()> wake;
+  {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    wake = wake_;
+  }
+  if (wake) wake();
 }
 
 void EventHub::emit(const std::string& name, const std::string& payload_json) {
   const std::string message = "event: " + name + "\ndata: " + payload_json + "\n\n";
   std::lock_guard lock(mutex_);
   std::erase_if(streams_, [](const std::weak_ptr<Stream>& w) { return w.expired(); });
-  for (const auto& weak : streams_) {
-    auto stream = weak.lock();
-    if (!stream) continue;
-    {
-      std::lock_guard s(stream->mutex_);
-      if (stream->messages_.size() >= kMaxQueued) stream->messages_.pop_front();
-      stream->messages_.push_back(message);
-    }
-    stream->ready_.notify_all();
-  }
+  for (const auto& weak : streams_)
+    if (auto stream = weak.lock()) stream->push(message);
 }
 
 std::shared_ptr<EventHub::Stream> EventHub::open() {
@@ -47,15 +69,8 @@ std::shared_ptr<EventHub::Stream> EventHub::open() {
 void EventHub::close_all() {
   std::lock_guard lock(mutex_);
   closed_ = true;
-  for (const auto& weak : streams_) {
-    if (auto stream = weak.lock()) {
-      {
-        std::lock_guard s(stream->mutex_);
-        stream->closed_ = true;
-      }
-      stream->ready_.notify_all();
-    }
-  }
+  for (const auto& weak : streams_)
+    if (auto stream = weak.lock()) stream->end();
 }
 
 }  // namespace veltrane

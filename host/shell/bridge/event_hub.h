@@ -1,6 +1,6 @@
 #pragma once
 // Fans host events out to every open event stream of the headless bridge.
-#include <condition_variable>
+#include <functional>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -8,22 +8,27 @@
 #include <vector>
 
 #include "ports/event_sink.h"
+#include "shell/bridge/http_server.h"
 
 namespace veltrane {
 
 class EventHub final : public EventSink {
  public:
-  // One open event stream: a queue of server-sent event messages.
-  class Stream {
+  // One open event stream: a queue of server-sent event messages, written
+  // out by the server as they come.
+  class Stream final : public http::StreamSource {
    public:
-    // Waits up to timeout for messages; empty when none came or the hub closed.
-    std::string take(std::chrono::milliseconds timeout);
-    bool closed() const;
+    std::string take_pending() override;
+    bool ended() const override;
+    void on_ready(std::function<void()> wake) override;
 
    private:
     friend class EventHub;
+    void push(const std::string& message);
+    void end();
+
     mutable std::mutex mutex_;
-    std::condition_variable ready_;
+    std::function<void()> wake_;
     std::deque<std::string> messages_;
     bool closed_ = false;
   };

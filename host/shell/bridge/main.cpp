@@ -9,6 +9,7 @@
 #include "crypto/bytes.h"
 #include "crypto/random.h"
 #include "platform/files.h"
+#include "platform/memory.h"
 #include "platform/posix_process.h"
 #include "platform/xdg_opener.h"
 #include "shell/headless_services.h"
@@ -31,6 +32,7 @@ std::string new_token() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  tune_allocator();
   auto options = parse_bridge_options(argc, argv);
   if (!options) {
     std::cerr << "veltrane-node-bridge: " << options.error() << "\n" << bridge_usage();

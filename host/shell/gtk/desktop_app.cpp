@@ -9,6 +9,7 @@
 
 #include "app/host_assembly.h"
 #include "core/fatal.h"
+#include "platform/memory.h"
 #include "platform/posix_process.h"
 #include "platform/xdg_opener.h"
 #include "shell/gtk/gtk_event_sink.h"
@@ -40,6 +41,7 @@ struct Setup {
 }  // namespace
 
 int run_desktop(int argc, char** argv) {
+  tune_allocator();
   avoid_blank_views();
   // The shell's application: GTK on this thread, which runs the event loop.
   if (!gtk_init_check(&argc, &argv)) fatal("the application failed while running: no display to open a window on");

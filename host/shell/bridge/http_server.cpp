@@ -1,0 +1,534 @@
+#include "shell/bridge/http_server.h"
+
+#include <arpa/inet.h>
+#include <netinet/tcp.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace veltrane::http {
+
+// Answers handed over from any thread, taken by the server's thread.
+struct Inbox {
+  struct Message {
+    std::uint64_t connection = 0;
+    Response response;
+    std::shared_ptr<StreamSource> source;  // set: the answer opens an event stream
+  };
+
+  explicit Inbox(int fd) : wake_fd(fd) {}
+  ~Inbox() {
+    if (wake_fd >= 0) ::close(wake_fd);
+  }
+  Inbox(const Inbox&) = delete;
+  Inbox& operator=(const Inbox&) = delete;
+
+  void post(Message message) {
+    {
+      std::lock_guard lock(mutex);
+      if (closed) return;
+      messages.push_back(std::move(message));
+    }
+    wake();
+  }
+  void streams_ready() {
+    {
+      std::lock_guard lock(mutex);
+      if (closed) return;
+      pump_streams = true;
+    }
+    wake();
+  }
+  void wake() const {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] auto n = ::write(wake_fd, &one, sizeof one);
+  }
+
+  const int wake_fd;
+  std::mutex mutex;
+  std::vector<Message> messages;
+  bool pump_streams = false;
+  std::atomic<bool> stopping{false};
+  bool closed = false;
+};
+
+void Reply::send(Response response) const { inbox_->post({connection_, std::move(response), nullptr}); }
+
+void Reply::stream(Response head, std::shared_ptr<StreamSource> source) const {
+  inbox_->post({connection_, std::move(head), std::move(source)});
+}
+
+Response Response::of(int status, std::string body, std::string content_type) {
+  Response r;
+  r.status = status;
+  r.body = std::move(body);
+  r.set("Content-Type", std::move(content_type));
+  return r;
+}
+
+struct Server::Connection {
+  enum class State { head, body, waiting, writing, streaming, closing };
+
+  std::uint64_t id = 0;
+  int fd = -1;
+  std::string client;
+  State state = State::head;
+  bool dead = false;
+  bool registered = false;     // with epoll
+  bool proven = false;         // a request on it carried the owner's secrets
+  bool keep_alive = true;      // of the request being answered
+  bool head_only = false;      // a HEAD request: the answer goes without its body
+  bool close_after = false;    // close once the answer is written
+  std::uint32_t watched = 0;   // the epoll events registered
+  std::string in;
+  std::string out;
+  std::size_t out_at = 0;
+  HeadParse head;
+  std::size_t max_body = 0;
+  Clock::time_point opened;
+  Clock::time_point deadline;
+  Clock::time_point last_write;
+  std::shared_ptr<StreamSource> source;
+};
+
+namespace {
+
+constexpr std::uint64_t kListenKey = 0;
+constexpr std::uint64_t kWakeKey = 1;
+constexpr auto kLingerTime = std::chrono::seconds(2);
+constexpr std::size_t kReadChunk = 64 * 1024;
+
+const char* reason(int status) {
+  switch (status) {
+    case 200: return "OK";
+    case 303: return "See Other";
+    case 400: return "Bad Request";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 408: return "Request Timeout";
+    case 413: return "Content Too Large";
+    case 431: return "Request Header Fields Too Large";
+    case 500: return "Internal Server Error";
+    case 501: return "Not Implemented";
+    case 503: return "Service Unavailable";
+    case 505: return "HTTP Version Not Supported";
+    default: return "Status";
+  }
+}
+
+std::string serialize(const Response& response, bool with_length, bool keep_alive, bool with_body) {
+  std::string out = "HTTP/1.1 " + std::to_string(response.status) + " " + reason(response.status) + "\r\n";
+  for (const auto& [name, value] : response.headers) out += name + ": " + value + "\r\n";
+  if (with_length) out += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
+  out += keep_alive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
+  if (with_body) out += response.body;
+  return out;
+}
+
+std::string client_address(const sockaddr_storage& addr) {
+  char text[INET6_ADDRSTRLEN] = {};
+  if (addr.ss_family == AF_INET)
+    ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(addr).sin_addr, text, sizeof text);
+  else if (addr.ss_family == AF_INET6)
+    ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6&>(addr).sin6_addr, text, sizeof text);
+  return text;
+}
+
+}  // namespace
+
+Server::Server(Handler& handler, Limits limits)
+    : handler_(handler), limits_(limits), inbox_(std::make_shared<Inbox>(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))) {
+  epoll_fd_ = ::epoll_create1(EPOLL_CLOEXEC);
+}
+
+Server::~Server() {
+  {
+    std::lock_guard lock(inbox_->mutex);
+    inbox_->closed = true;
+    inbox_->messages.clear();
+  }
+  for (auto& [id, c] : connections_) ::close(c->fd);
+  if (listen_fd_ >= 0) ::close(listen_fd_);
+  if (epoll_fd_ >= 0) ::close(epoll_fd_);
+}
+
+int Server::bind_loopback(int port) {
+  listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (listen_fd_ < 0) return -1;
+  // Without SO_REUSEPORT: a second program on the same port must fail to
+  // bind, not share the port with this one.
+  int yes = 1;
+  ::setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<std::uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listen_fd_, SOMAXCONN) != 0) {
+    ::close(listen_fd_);
+    listen_fd_ = -1;
+    return -1;
+  }
+  socklen_t len = sizeof addr;
+  ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+  return ntohs(addr.sin_port);
+}
+
+void Server::stop() {
+  inbox_->stopping = true;
+  inbox_->wake();
+}
+
+bool Server::run() {
+  if (listen_fd_ < 0 || epoll_fd_ < 0 || inbox_->wake_fd < 0) return false;
+  epoll_event ev{};
+  ev.events = EPOLLIN;
+  ev.data.u64 = kListenKey;
+  ::epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, listen_fd_, &ev);
+  ev.data.u64 = kWakeKey;
+  ::epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, inbox_->wake_fd, &ev);
+
+  std::vector<epoll_event> events(64);
+  auto last_sweep = Clock::now();
+  while (!inbox_->stopping) {
+    const int n = ::epoll_wait(epoll_fd_, events.data(), static_cast<int>(events.size()), ready_.empty() ? 250 : 0);
+    if (n < 0 && errno != EINTR) return false;
+    for (int i = 0; i < n; ++i) {
+      const std::uint64_t key = events[i].data.u64;
+      if (key == kListenKey) {
+        accept_all();
+      } else if (key == kWakeKey) {
+        std::uint64_t count = 0;
+        [[maybe_unused]] auto r = ::read(inbox_->wake_fd, &count, sizeof count);
+        drain_inbox();
+      } else if (auto it = connections_.find(key); it != connections_.end()) {
+        Connection& c = *it->second;
+        const std::uint32_t what = events[i].events;
+        if (!c.dead && (what & EPOLLOUT)) flush(c);
+        if (!c.dead && (what & EPOLLIN)) on_readable(c);
+        // A client gone while its command runs or its answer is written.
+        if (!c.dead && (what & (EPOLLERR | EPOLLHUP)) && !(what & EPOLLIN)) close(c);
+      }
+    }
+    // Requests that waited behind an answer on their connection.
+    while (!ready_.empty()) {
+      const auto ids = std::exchange(ready_, {});
+      for (const auto id : ids)
+        if (auto it = connections_.find(id); it != connections_.end()) advance(*it->second);
+    }
+    if (Clock::now() - last_sweep >= std::chrono::milliseconds(250)) {
+      last_sweep = Clock::now();
+      enforce_deadlines();
+    }
+    std::erase_if(connections_, [this](const auto& entry) {
+      if (!entry.second->dead) return false;
+      if (--per_client_[entry.second->client] == 0) per_client_.erase(entry.second->client);
+      return true;
+    });
+  }
+  return true;
+}
+
+void Server::accept_all() {
+  for (;;) {
+    sockaddr_storage addr{};
+    socklen_t len = sizeof addr;
+    const int fd = ::accept4(listen_fd_, reinterpret_cast<sockaddr*>(&addr), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) {
+      if (errno == EMFILE || errno == ENFILE) {
+        // Out of descriptors: stop accepting until a connection closes.
+        ::epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, listen_fd_, nullptr);
+        accepting_ = false;
+      }
+      return;
+    }
+    const std::string client = client_address(addr);
+    if (!make_room(client)) {
+      ::close(fd);
+      continue;
+    }
+    int yes = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+    auto c = std::make_unique<Connection>();
+    c->id = ++next_id_;
+    c->fd = fd;
+    c->client = client;
+    c->opened = Clock::now();
+    c->deadline = c->opened + limits_.idle_stranger;
+    ++per_client_[client];
+    watch(*c);
+    connections_.emplace(c->id, std::move(c));
+  }
+}
+
+bool Server::make_room(const std::string& client) {
+  auto live = [&](bool same_client) {
+    return static_cast<std::size_t>(std::count_if(connections_.begin(), connections_.end(), [&](const auto& e) {
+      return !e.second->dead && (!same_client || e.second->client == client);
+    }));
+  };
+  for (;;) {
+    const bool overall = live(false) >= limits_.max_connections;
+    const bool own = live(true) >= limits_.max_per_client;
+    if (!overall && !own) return true;
+    // The oldest connection that never proved itself and is not being answered.
+    Connection* victim = nullptr;
+    for (auto& [id, c] : connections_) {
+      if (c->dead || c->proven || (own && c->client != client)) continue;
+      if (c->state != Connection::State::head && c->state != Connection::State::body &&
+          c->state != Connection::State::closing)
+        continue;
+      if (!victim || c->opened < victim->opened) victim = c.get();
+    }
+    if (!victim) return false;
+    close(*victim);
+  }
+}
+
+void Server::watch(Connection& c) {
+  if (c.dead) return;
+  std::uint32_t want = 0;
+  switch (c.state) {
+    case Connection::State::head:
+    case Connection::State::body:
+    case Connection::State::streaming:
+    case Connection::State::closing: want = EPOLLIN; break;
+    case Connection::State::waiting:
+    case Connection::State::writing: break;
+  }
+  if (c.out_at < c.out.size()) want |= EPOLLOUT;
+  if (c.registered && c.watched == want) return;
+  epoll_event ev{};
+  ev.events = want;  // hang-ups and errors are reported even with none
+  ev.data.u64 = c.id;
+  ::epoll_ctl(epoll_fd_, c.registered ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, c.fd, &ev);
+  c.registered = true;
+  c.watched = want;
+}
+
+void Server::on_readable(Connection& c) {
+  // While a command runs or its answer is written, what follows stays in the socket.
+  if (c.state == Connection::State::waiting || c.state == Connection::State::writing) return;
+  char buffer[kReadChunk];
+  for (;;) {
+    const ssize_t n = ::recv(c.fd, buffer, sizeof buffer, 0);
+    if (n == 0) return close(c);
+    if (n < 0) {
+      if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+      if (errno == EINTR) continue;
+      return close(c);
+    }
+    if (c.state == Connection::State::streaming || c.state == Connection::State::closing) continue;
+    if (c.state == Connection::State::head && c.in.empty()) c.deadline = Clock::now() + limits_.head_deadline;
+    c.in.append(buffer, static_cast<std::size_t>(n));
+    // Enough for a head or the largest admitted body; the parse decides the rest.
+    if (c.in.size() > kMaxHeadBytes + 2 * c.max_body + kReadChunk) break;
+  }
+  advance(c);
+}
+
+void Server::advance(Connection& c) {
+  while (!c.dead && (c.state == Connection::State::head || c.state == Connection::State::body)) {
+    if (c.state == Connection::State::head) {
+      if (c.in.empty()) return;
+      c.head = parse_head(c.in);
+      if (c.head.state == HeadParse::State::incomplete) return;
+      if (c.head.state == HeadParse::State::bad) return queue(c, Response::of(c.head.status, "", "text/plain"), true);
+      c.in.erase(0, c.head.head_size);
+      c.keep_alive = c.head.request.keep_alive();
+      c.head_only = c.head.request.method == "HEAD";
+      Screening screening = handler_.screen(c.head.request);
+      c.proven = c.proven || screening.proven;
+      c.max_body = screening.max_body;
+      if (screening.refusal) return queue(c, *screening.refusal, true);
+      if (c.head.framing.kind == BodyFraming::Kind::length && c.head.framing.length > c.max_body)
+        return queue(c, Response::of(413, "", "text/plain"), true);
+      c.state = Connection::State::body;
+      c.deadline = Clock::now() + limits_.body_deadline;
+      continue;
+    }
+    std::string body;
+    switch (c.head.framing.kind) {
+      case BodyFraming::Kind::none: break;
+      case BodyFraming::Kind::length:
+        if (c.in.size() < c.head.framing.length) return;
+        body = c.in.substr(0, c.head.framing.length);
+        c.in.erase(0, c.head.framing.length);
+        break;
+      case BodyFraming::Kind::chunked: {
+        ChunkedParse chunked = parse_chunked(c.in, c.max_body);
+        if (chunked.state == ChunkedParse::State::incomplete) {
+          // Chunk framing may double a body's size, not more.
+          if (c.in.size() > 2 * c.max_body + kReadChunk) return queue(c, Response::of(413, "", "text/plain"), true);
+          return;
+        }
+        if (chunked.state == ChunkedParse::State::too_large) return queue(c, Response::of(413, "", "text/plain"), true);
+        if (chunked.state == ChunkedParse::State::bad) return queue(c, Response::of(400, "", "text/plain"), true);
+        body = std::move(chunked.body);
+        c.in.erase(0, chunked.consumed);
+        break;
+      }
+    }
+    Request request = std::move(c.head.request);
+    request.body = std::move(body);
+    dispatch(c, std::move(request));
+  }
+}
+
+void Server::dispatch(Connection& c, Request request) {
+  c.state = Connection::State::waiting;
+  watch(c);
+  handler_.handle(std::move(request), Reply(inbox_, c.id));
+  drain_inbox();  // an answer given at once is written at once
+}
+
+void Server::queue(Connection& c, const Response& response, bool close_after) {
+  c.close_after = close_after || !c.keep_alive;
+  c.state = Connection::State::writing;
+  c.out += serialize(response, true, !c.close_after, !c.head_only);
+  c.deadline = Clock::now() + limits_.write_deadline;
+  flush(c);
+}
+
+void Server::flush(Connection& c) {
+  while (!c.dead && c.out_at < c.out.size()) {
+    const ssize_t n = ::send(c.fd, c.out.data() + c.out_at, c.out.size() - c.out_at, MSG_NOSIGNAL);
+    if (n < 0) {
+      if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+      if (errno == EINTR) continue;
+      return close(c);
+    }
+    c.out_at += static_cast<std::size_t>(n);
+    c.last_write = Clock::now();
+    if (c.state == Connection::State::writing) c.deadline = c.last_write + limits_.write_deadline;
+  }
+  if (c.dead) return;
+  if (c.out_at == c.out.size()) {
+    c.out.clear();
+    c.out_at = 0;
+    if (c.state == Connection::State::writing) return after_answer(c);
+    if (c.state == Connection::State::streaming && c.source && c.source->ended()) return begin_close(c);
+  }
+  watch(c);
+}
+
+void Server::after_answer(Connection& c) {
+  if (c.close_after) return begin_close(c);
+  c.state = Connection::State::head;
+  c.head = {};
+  c.max_body = 0;
+  c.head_only = false;
+  c.deadline = Clock::now() + (c.proven ? limits_.idle_owner : limits_.idle_stranger);
+  watch(c);
+  if (!c.in.empty()) {
+    // A request that arrived behind this one, taken from the loop rather
+    // than from here so that a long pipeline cannot deepen the stack.
+    c.deadline = Clock::now() + limits_.head_deadline;
+    ready_.push_back(c.id);
+  }
+}
+
+void Server::begin_close(Connection& c) {
+  // Close gently: stop sending, then read what the client still sends for a
+  // moment, so that closing with unread input does not reset the connection
+  // and take the answer with it.
+  ::shutdown(c.fd, SHUT_WR);
+  c.state = Connection::State::closing;
+  c.source.reset();
+  c.deadline = Clock::now() + kLingerTime;
+  watch(c);
+}
+
+void Server::close(Connection& c) {
+  if (c.dead) return;
+  c.dead = true;
+  c.source.reset();
+  ::epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, c.fd, nullptr);
+  ::close(c.fd);
+  if (!accepting_) {
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.u64 = kListenKey;
+    accepting_ = ::epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, listen_fd_, &ev) == 0;
+  }
+}
+
+void Server::pump_stream(Connection& c) {
+  if (c.dead || c.state != Connection::State::streaming || !c.source) return;
+  c.out += c.source->take_pending();
+  // A reader that takes nothing while events keep coming is dropped.
+  if (c.out.size() - c.out_at > limits_.max_stream_backlog) return close(c);
+  flush(c);
+}
+
+void Server::drain_inbox() {
+  std::vector<Inbox::Message> messages;
+  bool pump = false;
+  {
+    std::lock_guard lock(inbox_->mutex);
+    messages.swap(inbox_->messages);
+    pump = std::exchange(inbox_->pump_streams, false);
+  }
+  for (auto& message : messages) {
+    auto it = connections_.find(message.connection);
+    if (it == connections_.end() || it->second->dead || it->second->state != Connection::State::waiting) continue;
+    Connection& c = *it->second;
+    if (!message.source) {
+      queue(c, message.response, false);
+      continue;
+    }
+    c.state = Connection::State::streaming;
+    c.close_after = true;
+    c.source = std::move(message.source);
+    c.out += serialize(message.response, false, false, true);
+    std::weak_ptr<Inbox> inbox = inbox_;
+    c.source->on_ready([inbox] {
+      if (auto alive = inbox.lock()) alive->streams_ready();
+    });
+    pump_stream(c);
+  }
+  if (!pump) return;
+  for (auto& [id, c] : connections_) pump_stream(*c);
+}
+
+void Server::enforce_deadlines() {
+  const auto now = Clock::now();
+  for (auto& [id, entry] : connections_) {
+    Connection& c = *entry;
+    if (c.dead) continue;
+    switch (c.state) {
+      case Connection::State::waiting: break;  // a command may rightly take long
+      case Connection::State::streaming:
+        if (now - c.last_write >= limits_.stream_keep_alive) {
+          c.out += ": keep-alive\n\n";
+          flush(c);
+        }
+        break;
+      case Connection::State::head:
+        // An idle connection goes quietly; one stuck mid-head is told why.
+        if (now < c.deadline) break;
+        if (c.in.empty()) close(c);
+        else queue(c, Response::of(408, "", "text/plain"), true);
+        break;
+      case Connection::State::body:
+        if (now >= c.deadline) queue(c, Response::of(408, "", "text/plain"), true);
+        break;
+      case Connection::State::writing:
+      case Connection::State::closing:
+        if (now >= c.deadline) close(c);
+        break;
+    }
+  }
+  if (!accepting_) {
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.u64 = kListenKey;
+    accepting_ = ::epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, listen_fd_, &ev) == 0;
+  }
+}
+
+}  // namespace veltrane::http
