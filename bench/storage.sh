@@ -41,9 +41,11 @@ cat "$work"/small/*/* > /dev/null
 read -r t_ours _ files _ < <("$bin" index "$work/small")
 t_one=$(secs bash -c "find '$work/small' -type f -print0 | xargs -0 sha256sum")
 t_two=$(secs bash -c "find '$work/small' -type f -print0 | xargs -0 -P2 sha256sum")
+t_ossl=$(secs bash -c "find '$work/small' -type f -print0 | xargs -0 -P2 openssl dgst -sha256")
 echo "storage_index_files: ${t_ours} s for $files files"
-echo "sha256sum, one process: ${t_one} s; xargs -P2 sha256sum: ${t_two} s"
+echo "sha256sum, one process: ${t_one} s; xargs -P2 sha256sum: ${t_two} s; xargs -P2 openssl dgst -sha256: ${t_ossl} s"
 echo "speed-up over xargs -P2 sha256sum: $(ratio "$t_two" "$t_ours")x (target >= 2)"
+echo "speed-up over xargs -P2 openssl dgst (the same SHA-256 code): $(ratio "$t_ossl" "$t_ours")x (target >= 1.5)"
 
 echo "== (c) folder usage of 200,000 files"
 python3 - "$work/many" <<'PY'

@@ -2,6 +2,7 @@
 
 #include <argon2.h>
 #include <openssl/evp.h>
+#include <sys/mman.h>
 
 #include <memory>
 #include <vector>
@@ -81,10 +82,44 @@ Result<Keystore> keystore_from_json(std::string_view text) {
   return k;
 }
 
+namespace {
+
+// The derivation's 19 MiB come from a mapping of their own: in huge pages
+// where the system offers them (a few page faults instead of thousands, which
+// on some machines cost more than the derivation itself), wiped and handed
+// back to the system as soon as the key is derived.
+int map_derivation_memory(std::uint8_t** memory, std::size_t bytes) {
+  void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) return ARGON2_MEMORY_ALLOCATION_ERROR;
+  ::madvise(p, bytes, MADV_HUGEPAGE);
+  *memory = static_cast<std::uint8_t*>(p);
+  return ARGON2_OK;
+}
+
+void unmap_derivation_memory(std::uint8_t* memory, std::size_t bytes) { ::munmap(memory, bytes); }
+
+}  // namespace
+
 Result<PinKey> derive_pin_key(std::string_view pin, ByteView salt) {
   PinKey key;
-  const int rc = argon2id_hash_raw(kArgonPasses, kArgonMemoryKiB, kArgonLanes, pin.data(), pin.size(), salt.data(),
-                                   salt.size(), key.data(), key.size());
+  std::string pwd(pin);
+  Bytes salt_copy(salt.begin(), salt.end());
+  argon2_context ctx{};
+  ctx.out = key.data();
+  ctx.outlen = static_cast<std::uint32_t>(key.size());
+  ctx.pwd = reinterpret_cast<std::uint8_t*>(pwd.data());
+  ctx.pwdlen = static_cast<std::uint32_t>(pwd.size());
+  ctx.salt = salt_copy.data();
+  ctx.saltlen = static_cast<std::uint32_t>(salt_copy.size());
+  ctx.t_cost = kArgonPasses;
+  ctx.m_cost = kArgonMemoryKiB;
+  ctx.lanes = kArgonLanes;
+  ctx.threads = kArgonLanes;
+  ctx.version = ARGON2_VERSION_13;
+  ctx.allocate_cbk = map_derivation_memory;
+  ctx.free_cbk = unmap_derivation_memory;
+  ctx.flags = ARGON2_FLAG_CLEAR_PASSWORD;
+  const int rc = argon2_ctx(&ctx, Argon2_id);
   if (rc != ARGON2_OK) return error(wallet_errors::kKeyDerivationFailed);
   return key;
 }

@@ -1,5 +1,7 @@
 #include "wallet/wallet.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -50,7 +52,10 @@ bool keep_backup_of(const std::filesystem::path& folder) {
   const auto backups = folder / kBackupFolder;
   std::filesystem::create_directory(backups, ec);
   std::filesystem::permissions(backups, std::filesystem::perms::owner_all, ec);
-  if (!write_file_atomically(backups / backup_name(), *text)) return false;  // private: made by mkstemp
+  // A second name for the file about to be replaced: nothing is copied, and
+  // the content is already on disk. A copy only where links are not possible.
+  const auto backup = backups / backup_name();
+  if (::link(current.c_str(), backup.c_str()) != 0 && !write_file_atomically(backup, *text)) return false;
   std::vector<std::filesystem::path> kept;
   for (std::filesystem::directory_iterator it(backups, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();

@@ -275,9 +275,14 @@ TEST_F(WalletTest, AFailedSaveLeavesThePreviousKeystoreIntact) {
   EXPECT_EQ(error, "WRITE_FAIL");
   EXPECT_EQ(keystore_text(), before);
   EXPECT_EQ(ok("wallet_load", {{"pin", "123456"}}), kAbandonAddress);
-  // Nothing half-written is left behind, in the folder or among the backups.
+  // Nothing half-written is left behind, in the folder or among the backups
+  // (where a whole copy of the keystore still in place may be).
   for (const auto& entry : std::filesystem::recursive_directory_iterator(home.data_folder())) {
     if (entry.is_directory() && entry.path().filename() == "backups") continue;
+    if (entry.path().parent_path().filename() == "backups") {
+      EXPECT_EQ(*read_whole_file(entry.path()), before) << "a partial backup: " << entry.path();
+      continue;
+    }
     EXPECT_EQ(entry.path().filename(), "wallet.json") << "left behind: " << entry.path();
   }
 }

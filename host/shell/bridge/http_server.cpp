@@ -101,6 +101,7 @@ constexpr std::uint64_t kListenKey = 0;
 constexpr std::uint64_t kWakeKey = 1;
 constexpr auto kLingerTime = std::chrono::seconds(2);
 constexpr std::size_t kReadChunk = 64 * 1024;
+constexpr std::size_t kKeptBuffer = 64 * 1024;
 
 const char* reason(int status) {
   switch (status) {
@@ -408,6 +409,8 @@ void Server::flush(Connection& c) {
   }
   if (c.dead) return;
   if (c.out_at == c.out.size()) {
+    // A large answer's buffer goes back at once; a small one is kept for the next.
+    if (c.out.capacity() > kKeptBuffer) std::string().swap(c.out);
     c.out.clear();
     c.out_at = 0;
     if (c.state == Connection::State::writing) return after_answer(c);
@@ -421,6 +424,7 @@ void Server::after_answer(Connection& c) {
   c.state = Connection::State::head;
   c.head = {};
   c.max_body = 0;
+  if (c.in.empty() && c.in.capacity() > kKeptBuffer) std::string().swap(c.in);
   c.head_only = false;
   c.deadline = Clock::now() + (c.proven ? limits_.idle_owner : limits_.idle_stranger);
   watch(c);
