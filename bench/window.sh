@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Start-up to the first page's load event, and resident memory after a spell
 # idle with the node running, for the desktop window and for a minimal
-# WebKitGTK window, side by side under Xvfb. Target: within 1.3x on both.
-#   bench/window.sh [idle-seconds] [runs]   (defaults 60 and 3)
+# WebKitGTK window, side by side under Xvfb (targets: start-up within 1.15x,
+# memory within 1.10x). Then the CPU each uses in a minute idle on its first
+# page, shown (after the lock screen's own pause for a window nobody touches)
+# and hidden (targets: at most 1 s and 0.5 s per minute).
+#   bench/window.sh [idle-seconds] [runs] [cpu-seconds]   (defaults 60, 3 and 60)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${VELTRANE_BUILD_DIR:-build}
 idle=${1:-60}
 runs=${2:-3}
+cpu_span=${3:-60}
 export XDG_DATA_HOME=$(mktemp -d /tmp/veltrane-bench-window-XXXXXX)
 trap 'rm -rf "$XDG_DATA_HOME"' EXIT
 
@@ -29,13 +33,23 @@ run_all() {
     read -r t m < <(measure "$build/bench/bench_minimal_window")
     mini_t=$(echo "$mini_t + $t" | bc -l); mini_m=$((mini_m + m))
   done
-  printf "start-up to first load: ours %.3f s, minimal %.3f s, ratio %.2fx (target <= 1.3)\n" \
+  printf "start-up to first load: ours %.3f s, minimal %.3f s, ratio %.2fx (target <= 1.15)\n" \
     "$(echo "$ours_t / $runs" | bc -l)" "$(echo "$mini_t / $runs" | bc -l)" "$(echo "$ours_t / $mini_t" | bc -l)"
-  printf "resident memory after %s s idle: ours %d MiB, minimal %d MiB, ratio %.2fx (target <= 1.3)\n" \
+  printf "resident memory after %s s idle: ours %d MiB, minimal %d MiB, ratio %.2fx (target <= 1.10)\n" \
     "$idle" $((ours_m / runs / 1024)) $((mini_m / runs / 1024)) "$(echo "$ours_m / $mini_m" | bc -l)"
+}
+
+idle_cpu() {
+  local ours mini
+  ours=$("$build/bench/bench_window" "$cpu_span" cpu)
+  mini=$("$build/bench/bench_minimal_window" "$cpu_span" cpu)
+  field() { awk -v k="$1" '$1 == k {print $2}' <<<"$2"; }
+  printf "CPU idle on the lock screen per %s s: shown ours %.2f s, minimal %.2f s (target <= 1); hidden ours %.2f s, minimal %.2f s (target <= 0.5)\n" \
+    "$cpu_span" "$(field cpu_shown_s "$ours")" "$(field cpu_shown_s "$mini")" "$(field cpu_hidden_s "$ours")" "$(field cpu_hidden_s "$mini")"
 }
 
 if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1400x1000x24" dbus-run-session -- "$0" "$@"
 fi
 run_all
+idle_cpu

@@ -1,16 +1,19 @@
 // The desktop program's window: when its first page has loaded, and its
 // resident memory (with WebKit's processes) after a while idle with the node
 // running. Prints "loaded_at EPOCH" and "rss_kib N" for bench/window.sh.
-//   bench_window [idle-seconds]
+// With "cpu": the CPU it uses idle on the lock screen, shown and then hidden.
+//   bench_window [idle-seconds] [cpu]
 #include <gtk/gtk.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "app/host_assembly.h"
 #include "config/assets.h"
 #include "platform/posix_process.h"
 #include "platform/xdg_opener.h"
+#include "idle_cpu.h"
 #include "process_tree.h"
 #include "shell/gtk/gtk_event_sink.h"
 #include "shell/gtk/gtk_dialogs.h"
@@ -20,6 +23,7 @@ using namespace veltrane;
 
 int main(int argc, char** argv) {
   const int idle = argc > 1 ? std::atoi(argv[1]) : 60;
+  const bool cpu = argc > 2 && std::string(argv[2]) == "cpu";
   gtk_init(&argc, &argv);
   GtkEventSink events;
   XdgOpener opener;
@@ -29,9 +33,11 @@ int main(int argc, char** argv) {
   auto& app = host.app;
   const Configuration& config = host.config;
   MainWindowOptions options;
+  GtkWidget* shown = nullptr;
   options.on_first_load = [&] {
     std::printf("loaded_at %.6f\n", bench::now_epoch_seconds());
     std::fflush(stdout);
+    if (cpu) return bench::measure_idle_cpu(shown, bench::kIdleSettleSeconds, idle);
     (void)app->invoke("node_start", Json::object());
     g_timeout_add_seconds(static_cast<guint>(idle), +[](gpointer) -> gboolean {
       std::printf("rss_kib %ld\n", bench::tree_rss_kib());
@@ -41,6 +47,7 @@ int main(int argc, char** argv) {
     }, nullptr);
   };
   MainWindow window(*app, config, opener, std::move(options));
+  shown = GTK_WIDGET(window.window());
   events.attach(&window);
   gtk_main();
   events.attach(nullptr);

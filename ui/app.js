@@ -15,12 +15,20 @@ import './render.js';
 import './network.js';
 import './dashboard.js';
 import './node-card.js';
+import './runtime-log.js';
+import './api.js';
+import './ledger.js';
+import './faucet.js';
+import './transfer.js';
+import './network-stats.js';
+import './updates.js';
 
 import { ACTION_NAMES, bindEnterKeys, installActionDispatcher, notAvailableYet } from './actions.js';
 import { publishFeatures } from './features.js';
 import { installGlobalErrorReport, installToastStack, toast } from './feedback.js';
 import { isDesktopMode } from './host.js';
 import { installPinFields } from './lock.js';
+import { installMotionPause } from './motion.js';
 import { applyWidthLayout, initMobileNav, installSwipeNavigation } from './navigation.js';
 import { loadState, rereadRuntimeFields } from './state.js';
 import { storage } from './store.js';
@@ -42,6 +50,7 @@ applyWidthLayout();
 rereadRuntimeFields();
 installSwipeNavigation();
 installToastStack();
+installMotionPause();
 window.addEventListener('resize', () => {
   applyWidthLayout();
   initMobileNav();

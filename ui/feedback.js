@@ -317,10 +317,15 @@ export async function openExternal(url) {
   throw new Error('EXTERNAL_OPEN_FAILED');
 }
 
+const LOG_LINES_KEPT = 1000;
+
+// One line at the end of the runtime log panel, as text; past the newest
+// 1000 lines the oldest go.
 export function appendLogLine(line) {
   const logs = document.getElementById('logs');
   if (!logs) return;
   logs.appendChild(document.createTextNode(`\n${line}`));
+  while (logs.childNodes.length > LOG_LINES_KEPT) logs.firstChild.remove();
   logs.scrollTop = logs.scrollHeight;
 }
 

@@ -10,11 +10,11 @@ import { launchChromium } from '../e2e/browser.mjs';
 
 const TYPES = { '.html': 'text/html', '.css': 'text/css', '.js': 'text/javascript', '.json': 'application/json', '.png': 'image/png', '.ico': 'image/vnd.microsoft.icon' };
 
-export async function desktopPages() {
+export async function desktopPages({ args = [] } = {}) {
   const dataHome = fs.mkdtempSync(path.join(os.tmpdir(), 'veltrane-ui-'));
   // VELTRANE_UI_DIR=ui serves the pages from that folder instead of the copies built into the bridge.
   const uiDir = process.env.VELTRANE_UI_DIR ? ['--ui-dir', path.resolve(process.env.VELTRANE_UI_DIR)] : [];
-  const bridge = await startBridge(['--no-external', ...uiDir], { XDG_DATA_HOME: dataHome });
+  const bridge = await startBridge(['--no-external', ...uiDir, ...args], { XDG_DATA_HOME: dataHome });
   return {
     url: bridge.url,
     bridge,

@@ -1,0 +1,215 @@
+// The dashboard's API client in Chromium, through the real bridge and host,
+// against the local test network: faucet, signed transfers, the ledger's
+// authority over the balance, network statistics and the update check; and
+// against a peer that answers badly.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import http from 'node:http';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import { someAddress, startNetwork, tempDir } from '../peers/network/network_process.mjs';
+import { desktopPages, intoDashboard, openBrowser, settled, toasts, waitForToast } from './page_harness.mjs';
+
+const folder = tempDir();
+const releaseFile = path.join(folder, 'release.json');
+const writeRelease = (release) => fs.writeFileSync(releaseFile, JSON.stringify(release));
+
+// A peer that misbehaves in the ways a real network can.
+function startBadPeer() {
+  const server = http.createServer((req, res) => {
+    const headers = { 'Access-Control-Allow-Origin': req.headers.origin ?? '*', 'Access-Control-Allow-Headers': 'Content-Type' };
+    if (req.method === 'OPTIONS') return res.writeHead(204, headers).end();
+    const mode = server.mode;
+    if (mode === 'drop') return req.socket.destroy();
+    if (mode === 'html-500') return res.writeHead(500, { ...headers, 'Content-Type': 'text/html' }).end('<b>down</b>');
+    if (mode === 'error-500') return res.writeHead(500, headers).end('{"error":"DB_DOWN"}');
+    if (mode === 'not-json') return res.writeHead(200, headers).end('<html>surprise</html>');
+    return res.writeHead(404, headers).end();
+  });
+  server.mode = 'drop';
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+describe('API client against the test network', () => {
+  let net;
+  let pages;
+  let browser;
+  let page;
+  let address;
+
+  const account = async () => (await net.get('/api/ledger', { action: 'account', address, network: 'testnet' })).body.account;
+  const pageState = () => page.evaluate(() => ({ balance: window.state.balance, remaining: window.state.faucetRemaining }));
+  const clearToasts = () => page.evaluate(() => document.querySelectorAll('.toast').forEach((t) => t.remove()));
+  const useBase = (base) => page.evaluate((b) => (b ? localStorage.setItem('api_base::testnet', b) : localStorage.removeItem('api_base::testnet')), base);
+
+  before(async () => {
+    writeRelease({ version: '0.1.3' });
+    net = await startNetwork({ args: ['--release', releaseFile] });
+    const settings = JSON.parse(fs.readFileSync('deployment.json', 'utf8'));
+    settings.networks.testnet.api = net.url;
+    settings.networks.mainnet.api = net.url;
+    settings.updater.endpoint = `${net.url}/api/update?platform={{target}}&arch={{arch}}&current_version={{current_version}}`;
+    const deploymentFile = path.join(folder, 'deployment.json');
+    fs.writeFileSync(deploymentFile, JSON.stringify(settings));
+    pages = await desktopPages({ args: ['--deployment', deploymentFile] });
+    ({ browser, page } = await openBrowser());
+    await intoDashboard(page, pages.url);
+    await page.evaluate(() => window.showTab('wallet'));
+    await settled(page);
+    address = await page.evaluate(() => window.state.address);
+  });
+  after(async () => {
+    await browser?.close();
+    await pages?.stop();
+    await net?.stop();
+  });
+
+  test('the faucet credits from the backend three times; the network refuses a fourth', async () => {
+    await page.waitForFunction(() => document.getElementById('faucetQuotaText').textContent === '3 faucet requests remaining');
+    for (let i = 1; i <= 3; i++) {
+      await clearToasts();
+      await page.click('#requestFaucetBtn');
+      await waitForToast(page, 'Testnet faucet credited');
+      assert.deepEqual(await pageState(), { balance: 25 * i, remaining: 3 - i });
+    }
+    assert.deepEqual(await account(), { address, balance: 75, nonce: 0 });
+    assert.equal(await page.$eval('#requestFaucetBtn', (b) => b.disabled), true);
+    assert.equal(await page.$eval('#faucetQuotaText', (e) => e.textContent), 'Faucet limit reached for this wallet');
+    assert.equal(await page.evaluate((k) => localStorage.getItem(k), `ledger_authoritative::testnet::${address}`), 'true');
+
+    // The page believes one is left; the network knows better, and nothing is credited.
+    await page.evaluate(() => { window.state.faucetRemaining = 1; });
+    await page.evaluate(() => window.requestTestnetFaucet());
+    await waitForToast(page, 'Testnet faucet limit reached. Each wallet/node/device is capped at 3 requests.');
+    assert.equal((await pageState()).balance, 75);
+    assert.match(await page.$eval('#logs', (e) => e.textContent), /Testnet faucet rejected: limit reached/);
+  });
+
+  test('a transfer signed by the host is accepted by the network; a second one with the same nonce is refused', async () => {
+    const recipient = someAddress();
+    await clearToasts();
+    await page.fill('#sendAddress', ` ${recipient.toUpperCase().replace('0X', '0x')} `);
+    await page.fill('#sendAmount', '5');
+    await page.evaluate(() => window.sendVELT());
+    await waitForToast(page, 'On-chain transfer confirmed');
+    assert.deepEqual(await account(), { address, balance: 70, nonce: 1 });
+    assert.equal((await pageState()).balance, 70);
+    assert.deepEqual([await page.inputValue('#sendAddress'), await page.inputValue('#sendAmount')], ['', '']);
+    const entry = await page.evaluate((a) => window.RewardLedger.get(a).at(-1), address);
+    assert.equal(entry.type, 'transfer');
+    assert.equal(entry.amount, -5);
+    assert.equal(entry.meta.direction, 'outbound');
+    assert.match(entry.meta.txId, /\S/);
+    assert.match(await page.$eval('#logs', (e) => e.textContent), new RegExp(`Submitted on-chain transfer ${entry.meta.txId}`));
+
+    // Two sends at once carry the same nonce: the network takes one.
+    await clearToasts();
+    await page.fill('#sendAddress', recipient);
+    await page.fill('#sendAmount', '1');
+    await page.evaluate(() => Promise.all([window.sendVELT(), window.sendVELT()]));
+    const texts = (await toasts(page)).map((t) => t.text).sort();
+    assert.deepEqual(texts, ['Account nonce is out of date, try again', 'On-chain transfer confirmed']);
+    assert.deepEqual(await account(), { address, balance: 69, nonce: 2 });
+  });
+
+  test('the send form refuses bad input before anything is sent', async () => {
+    const cases = [
+      ['abc1234', '1', 'Enter a valid recipient address'],
+      ['', '1', 'Enter a valid recipient address'],
+      [someAddress(), '0', 'Enter a valid amount'],
+      [someAddress(), '-2', 'Enter a valid amount'],
+      [someAddress(), '', 'Enter a valid amount'],
+      [someAddress(), '1000', 'Insufficient on-chain balance'],
+    ];
+    for (const [to, amount, message] of cases) {
+      await clearToasts();
+      await page.fill('#sendAddress', to);
+      await page.fill('#sendAmount', amount);
+      await page.evaluate(() => window.sendVELT());
+      await waitForToast(page, message);
+    }
+    assert.deepEqual(await account(), { address, balance: 69, nonce: 2 });
+  });
+
+  test('network statistics come from the network', async () => {
+    await page.evaluate(() => window.loadNetworkStats());
+    const stats = (await net.get('/api/node/stats', { network: 'testnet' })).body;
+    assert.equal(await page.$eval('#networkNodes', (e) => e.textContent), String(stats.nodes));
+    assert.equal(await page.$eval('#networkStorage', (e) => e.textContent), String(stats.storage));
+  });
+
+  test('update check: up to date, then a newer release opens its installer link', async () => {
+    await clearToasts();
+    await page.evaluate(() => window.updateNode());
+    await waitForToast(page, 'Node is up to date (0.1.3)');
+
+    const installer = 'https://downloads.example/veltrane-node_0.2.0_amd64.deb';
+    writeRelease({ version: '0.2.0', platforms: { 'linux-x86_64': { url: installer, signature: 'none' } } });
+    await clearToasts();
+    await page.evaluate(() => window.updateNode());
+    await waitForToast(page, 'Update 0.2.0 available. Opening installer download.');
+    const deadline = Date.now() + 10000;
+    while (!pages.bridge.stderr().includes(installer) && Date.now() < deadline) await new Promise((r) => setTimeout(r, 100));
+    assert.match(pages.bridge.stderr(), new RegExp(`"opened":"url","target":"${installer.replace(/\./g, '\\.')}"`));
+    assert.match(await page.$eval('#logs', (e) => e.textContent), /Update available: 0\.1\.3 -> 0\.2\.0/);
+    writeRelease({ version: '0.1.3' });
+  });
+
+  test('when the network is unreachable or answers badly, the page keeps its state and credits nothing twice', async () => {
+    const bad = await startBadPeer();
+    const base = `http://127.0.0.1:${bad.address().port}`;
+    try {
+      await useBase(base);
+      const before = await pageState();
+      const authority = `ledger_authoritative::testnet::${address}`;
+
+      // Unreachable: the faucet credits locally, once per request, and the ledger loses its authority.
+      bad.mode = 'drop';
+      await page.evaluate(() => { window.state.faucetRemaining = 3; });
+      await clearToasts();
+      await page.evaluate(() => window.requestTestnetFaucet());
+      await waitForToast(page, 'Local testnet faucet credited');
+      assert.deepEqual(await pageState(), { balance: before.balance + 1, remaining: 2 });
+      assert.equal(await page.evaluate((k) => localStorage.getItem(k), authority), 'false');
+
+      // A server error is no reason to credit locally: it is reported.
+      for (const [mode, code] of [['html-500', 'REQUEST_500'], ['error-500', 'DB_DOWN']]) {
+        bad.mode = mode;
+        await clearToasts();
+        await page.evaluate(() => window.requestTestnetFaucet());
+        await page.waitForFunction((c) => [...document.querySelectorAll('.toast')].some((t) => t.textContent.includes(c)), code);
+        assert.equal((await pageState()).balance, before.balance + 1, mode);
+      }
+
+      // Transfers change nothing locally unless the network accepted them.
+      for (const [mode, message] of [['drop', 'Unable to submit on-chain transfer'], ['error-500', 'Unable to submit on-chain transfer'], ['not-json', 'Insufficient on-chain balance']]) {
+        bad.mode = mode;
+        await clearToasts();
+        await page.fill('#sendAddress', someAddress());
+        await page.fill('#sendAmount', mode === 'not-json' ? '500' : '1');
+        await page.evaluate(() => window.sendVELT());
+        await waitForToast(page, message);
+        assert.equal((await pageState()).balance, before.balance + 1, mode);
+      }
+
+      // Statistics fall back to the local figures; the update check says it could not check.
+      bad.mode = 'not-json';
+      await page.evaluate(() => window.loadNetworkStats());
+      assert.equal(await page.$eval('#networkNodes', (e) => e.textContent), String(await page.evaluate(() => window.state.peers)));
+      bad.mode = 'drop';
+      await clearToasts();
+      await page.evaluate(() => window.updateNode());
+      await waitForToast(page, 'Unable to check for updates');
+    } finally {
+      await useBase(null);
+      bad.close();
+    }
+
+    // Back on the network: with the local credit standing the ledger does not
+    // replace the balance; its next confirmed credit does.
+    const local = (await pageState()).balance;
+    await page.evaluate(() => window.syncLedgerAccount());
+    assert.equal((await pageState()).balance, local);
+  });
+});

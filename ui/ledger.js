@@ -1,0 +1,81 @@
+// The remote ledger: the account sync and the rule for when the ledger's
+// balance replaces the local one, and the crediting of backend reward totals.
+import { apiUrl, canUseRemoteApi, fetchJson, numberOr, record } from './api.js';
+import { registerFeature } from './features.js';
+import { addHook } from './hooks.js';
+import { render } from './render.js';
+import { runtimeLog } from './runtime-log.js';
+import { RewardLedger, state } from './state.js';
+import { readNumber, storage } from './store.js';
+
+const network = () => state.network || 'testnet';
+
+// "true" once the remote ledger confirmed a credit or transfer for this
+// wallet on this network; "false" after a local faucet credit.
+export const authorityKey = () => `ledger_authoritative::${network()}::${state.address}`;
+export const setLedgerAuthoritative = (value) => storage.set(authorityKey(), value ? 'true' : 'false');
+
+export async function syncLedgerAccount() {
+  if (!state.address || !canUseRemoteApi()) return undefined;
+  const answer = await fetchJson(apiUrl('/api/ledger', { action: 'account', address: state.address, network: network() }));
+  const account = record(record(answer).account);
+  if (storage.get(authorityKey()) === 'true') {
+    state.balance = numberOr(account.balance, 0);
+    storage.set('balance', state.balance);
+  }
+  render();
+  return account;
+}
+
+const creditKey = (type) => `backend_reward_credit::${type}::${network()}::${state.address || 'guest'}`;
+
+export function getCreditedBackendReward(type) {
+  return readNumber(creditKey(type), 0);
+}
+
+export function setCreditedBackendReward(type, total) {
+  storage.set(creditKey(type), total);
+}
+
+// Adds what the backend's running total has grown by since it was last
+// credited; a total that shrinks takes nothing back.
+export function applyBackendRewardDelta(type, total, source) {
+  if (typeof total !== 'number' || !Number.isFinite(total)) return 0;
+  const delta = Math.round((total - getCreditedBackendReward(type)) * 1e6) / 1e6;
+  if (!(delta > 0)) return 0;
+  state.balance += delta;
+  state.earned += delta;
+  storage.set('balance', state.balance);
+  storage.set('earned', state.earned);
+  setCreditedBackendReward(type, total);
+  RewardLedger.add({ type, source, amount: delta });
+  runtimeLog(`Reward pending +${delta.toFixed(6)} VELT from ${type}. Claimable ${Number(state.claimable || 0).toFixed(6)} VELT`);
+  return delta;
+}
+
+// The task and referral syncs, added by their modules.
+const backendSyncs = [];
+export function addBackendSync(sync) {
+  backendSyncs.push(sync);
+}
+
+// Every backend sync side by side; a failure of one is written to the
+// console and stops nothing.
+export async function syncBackendAuthorityState() {
+  if (!state.address) return;
+  const outcomes = await Promise.allSettled(backendSyncs.map((sync) => Promise.resolve().then(sync)));
+  for (const outcome of outcomes) if (outcome.status === 'rejected') console.error('Backend sync failed', outcome.reason);
+}
+
+registerFeature({
+  facilities: {
+    syncLedgerAccount, applyBackendRewardDelta, getCreditedBackendReward, setCreditedBackendReward,
+    syncBackendAuthorityState,
+  },
+});
+
+// Background syncs write their failures to the console only.
+const quietly = (what, work) => () => work().catch((err) => console.error(`${what} failed`, err));
+addHook('dashboard:syncs', quietly('Ledger account sync', syncLedgerAccount));
+addHook('dashboard:syncs', quietly('Backend authority sync', syncBackendAuthorityState));
+addHook('network:switch', quietly('Ledger account sync', syncLedgerAccount));

@@ -1,0 +1,102 @@
+// The software update check: the host's updater first, then the network's
+// release information with a link to the installer.
+import { apiUrl, fetchJson, record } from './api.js';
+import { deployment } from './deployment.js';
+import { registerFeature } from './features.js';
+import { openExternal, toast } from './feedback.js';
+import { isDesktopMode, pageBridge } from './host.js';
+import { runtimeLog } from './runtime-log.js';
+import { compareVersions, normalizeVersion } from './versions.js';
+
+export const FALLBACK_VERSION = '0.1.3';
+
+// The installers on the product's website when a release names none.
+const BUILT_IN_RELEASES = {
+  windows: {
+    nsis: `${deployment.productSite}/download/release/bundle/nsis/Veltrane%20Node_0.1.3_x64-setup.exe`,
+    msi: `${deployment.productSite}/download/release/bundle/msi/Veltrane%20Node_0.1.3_x64_en-US.msi`,
+  },
+};
+
+// The release member of this platform, as the host's updater asks for it.
+export function releasePlatform() {
+  const agent = typeof navigator === 'undefined' ? '' : navigator.userAgent;
+  return /Windows/i.test(agent) ? 'windows-x86_64' : 'linux-x86_64';
+}
+
+export async function getCurrentAppVersion() {
+  if (isDesktopMode()) {
+    try {
+      const version = await pageBridge().app.getVersion();
+      if (typeof version === 'string' && version) return version;
+    } catch (err) {
+      console.warn('Unable to read the application version', err);
+    }
+  }
+  return FALLBACK_VERSION;
+}
+
+const text = (value) => (typeof value === 'string' && value !== '' ? value : undefined);
+
+export function getPreferredInstallerUrl(release) {
+  const r = record(release);
+  const platform = (text(r.platform) ?? 'windows').toLowerCase();
+  const downloads = record(r.downloads && typeof r.downloads === 'object' ? r.downloads : BUILT_IN_RELEASES[platform]);
+  return text(downloads.nsis) ?? text(downloads.exe) ?? text(downloads.msi) ?? text(r.url) ?? '';
+}
+
+// Whether the host installed an update (and is relaunching into it).
+async function updateThroughHost() {
+  const bridge = pageBridge();
+  if (!bridge?.updater) return false;
+  try {
+    const update = await bridge.updater.check();
+    if (!update) return false;
+    await update.downloadAndInstall();
+    runtimeLog(`Update downloaded. Relaunching into ${update.version}`);
+    toast(`Installing update ${update.version}`, 'info', 5000);
+    await bridge.process.relaunch();
+    return true;
+  } catch (err) {
+    console.error('Native updater failed, falling back to release link', err);
+    return false;
+  }
+}
+
+export async function updateNode() {
+  try {
+    const current = await getCurrentAppVersion();
+    if (isDesktopMode() && (await updateThroughHost())) return;
+    let release;
+    try {
+      const platform = releasePlatform();
+      release = record(await fetchJson(apiUrl('/api/update', { platform, channel: 'stable' })));
+      const latest = text(release.version) ?? FALLBACK_VERSION;
+      const installer = text(record(record(release.platforms)[platform]).url) ?? getPreferredInstallerUrl(release);
+      if (compareVersions(current, latest) < 0 && installer) {
+        runtimeLog(`Update available: ${current} -> ${latest}`);
+        toast(`Update ${latest} available. Opening installer download.`, 'info', 5000);
+        try {
+          await openExternal(installer);
+        } catch {
+          toast('Update found, but the installer link could not be opened', 'error');
+        }
+        return;
+      }
+    } catch (err) {
+      console.error('Update check error', err);
+      toast('Unable to check for updates', 'error');
+      return;
+    }
+    runtimeLog(`Node software up to date (${current})`);
+    toast(`Node is up to date (${current})`, 'success');
+  } catch (err) {
+    console.error('Update check error', err);
+    toast('Unable to check for updates', 'error');
+  }
+}
+
+registerFeature({
+  actions: { updateNode },
+  facilities: { getCurrentAppVersion, normalizeVersion, compareVersions, getPreferredInstallerUrl },
+});
