@@ -9,6 +9,7 @@ import './host.js';
 import './actions.js';
 import './state.js';
 import './wallet.js';
+import './worker.js';
 import './lock.js';
 import './navigation.js';
 import './render.js';
@@ -30,9 +31,10 @@ import { isDesktopMode } from './host.js';
 import { installPinFields } from './lock.js';
 import { installMotionPause } from './motion.js';
 import { applyWidthLayout, initMobileNav, installSwipeNavigation } from './navigation.js';
-import { loadState, rereadRuntimeFields } from './state.js';
+import { getNetworkConfig, loadState, rereadRuntimeFields, state } from './state.js';
 import { storage } from './store.js';
 import { NodeWallet } from './wallet.js';
+import { Worker } from './worker.js';
 
 const byId = (id) => document.getElementById(id);
 
@@ -44,6 +46,7 @@ publishFeatures(window, { declaredActions: ACTION_NAMES, missing: notAvailableYe
 // --- the module body, in order -------------------------------------------------
 document.addEventListener('DOMContentLoaded', onContentLoaded);
 loadState();
+Worker.init(state, getNetworkConfig().api);
 const pendingReferral = new URLSearchParams(window.location.search).get('ref');
 if (pendingReferral) storage.set('pending_ref_code', pendingReferral);
 applyWidthLayout();

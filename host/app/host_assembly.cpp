@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "core/fatal.h"
+#include "platform/files.h"
 
 namespace veltrane {
 namespace {
@@ -52,6 +53,12 @@ Result<Host> assemble_host(ShellServices shell, HostOptions options) {
   Configuration config = build_configuration_on_context_thread(std::move(options.deployment), std::move(assets));
   (*app)->apply_configuration(config);
   return Host{std::move(app).value(), std::move(config)};
+}
+
+Result<Deployment> read_deployment_file(const std::string& path) {
+  auto text = read_record_file(path);
+  if (!text) return error("cannot read the deployment settings file " + path + ": " + text.error());
+  return Deployment::parse(*text);
 }
 
 }  // namespace veltrane

@@ -28,6 +28,10 @@ struct Host {
 // the process as the start-up rules say.
 Result<Host> assemble_host(ShellServices shell, HostOptions options);
 
+// Deployment settings from a file given on the command line (--deployment),
+// in place of the built-in ones; the error says which file and why.
+Result<Deployment> read_deployment_file(const std::string& path);
+
 // Builds the configuration context on a thread with an 8 MiB stack and waits
 // for it.
 Configuration build_configuration_on_context_thread(Deployment deployment,

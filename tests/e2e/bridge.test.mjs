@@ -87,6 +87,7 @@ describe('bridge protocol', () => {
     assert.equal(await send([own, own, token], cmd), '403');
     assert.equal(await send([own, token, `Origin: http://127.0.0.1:${bridge.port}`, 'Origin: http://evil.example'], cmd), '403');
     assert.equal(await send([own, token, 'Origin: null'], cmd), '403');  // an opaque origin (a sandboxed frame)
+    assert.equal(await send([own, token, 'Origin: '], cmd), '403');  // an empty one
     // Announced, never sent: the answer comes from the headers alone, before any body is read.
     const announce = (rawHeaders) =>
       new Promise((resolve, reject) => {

@@ -45,13 +45,7 @@ int main(int argc, char** argv) {
 
   HostOptions host_options{options->node, Deployment::builtin(), options->ui_dir};
   if (options->deployment_file) {
-    auto text = read_record_file(*options->deployment_file);
-    if (!text) {
-      std::cerr << "veltrane-node-bridge: cannot read the deployment settings file " << *options->deployment_file
-                << ": " << text.error() << "\n";
-      return 2;
-    }
-    auto loaded = Deployment::parse(*text);
+    auto loaded = read_deployment_file(*options->deployment_file);
     if (!loaded) {
       std::cerr << "veltrane-node-bridge: " << loaded.error() << "\n";
       return 2;

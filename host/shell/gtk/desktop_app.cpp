@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/host_assembly.h"
@@ -52,7 +53,15 @@ int run_desktop(int argc, char** argv) {
   PosixProcess process(std::vector<std::string>(argv, argv + argc));
   // Components, NodeRuntime, the node key and AppState, the command table,
   // then the configuration context.
-  auto host = assemble_host(ShellServices{events, opener, dialogs, process}, HostOptions{});
+  HostOptions host_options;
+  // --deployment FILE: other deployment settings for this run (a local test network).
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::string_view(argv[i]) != "--deployment") continue;
+    auto loaded = read_deployment_file(argv[i + 1]);
+    if (!loaded) fatal(loaded.error());
+    host_options.deployment = std::move(loaded).value();
+  }
+  auto host = assemble_host(ShellServices{events, opener, dialogs, process}, std::move(host_options));
   if (!host) fatal(host.error());
 
   MainWindow window(*host->app, host->config, opener, MainWindowOptions{kAutomation, {}});

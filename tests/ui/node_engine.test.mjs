@@ -1,0 +1,269 @@
+// The node engine and the peer list in Chromium: in desktop mode through the
+// real bridge and host (proofs made quickly through the bridge's difficulty
+// seam) against the local test network; in web mode from a plain static
+// server, where only the page's own origin may be called.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import net from 'node:net';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import { startNetwork, tempDir } from '../peers/network/network_process.mjs';
+import { desktopPages, intoDashboard, openBrowser, webPages } from './page_harness.mjs';
+
+// Before the page's own scripts: the engine's log lines collected, and the
+// page's live interval timers counted.
+function watchPage() {
+  window.__engineLog = [];
+  window.addEventListener('node:runtime-log', (e) => window.__engineLog.push(`${e.detail.level}: ${e.detail.message}`));
+  const live = new Set();
+  const setInterval = window.setInterval.bind(window);
+  const clearInterval = window.clearInterval.bind(window);
+  window.setInterval = (...args) => {
+    const id = setInterval(...args);
+    live.add(id);
+    return id;
+  };
+  window.clearInterval = (id) => {
+    live.delete(id);
+    clearInterval(id);
+  };
+  window.__liveIntervals = () => live.size;
+}
+
+const engineLog = (page) => page.evaluate(() => window.__engineLog);
+const waitForLog = (page, line, timeout = 15000) =>
+  page.waitForFunction((l) => window.__engineLog.includes(l), line, { timeout });
+
+// A loopback port that nothing listens on.
+async function closedPort() {
+  const server = net.createServer();
+  await new Promise((r) => server.listen(0, '127.0.0.1', r));
+  const { port } = server.address();
+  await new Promise((r) => server.close(r));
+  return port;
+}
+
+const listed = Array.from({ length: 12 }, (_, i) => `ws://10.1.0.${i + 1}:7070`);
+
+describe('node engine and peer list, desktop mode, against the test network', () => {
+  const folder = tempDir();
+  const peersFile = path.join(folder, 'peers.json');
+  let network, pages, ui, page;
+  const networkNode = (nodeId) => JSON.parse(fs.readFileSync(network.stateFile, 'utf8')).networks.testnet.nodes[nodeId];
+
+  before(async () => {
+    // The directory lists junk among 12 good addresses: a number, another
+    // scheme, a repeat and a record carrying its address in `ws`.
+    fs.writeFileSync(peersFile, JSON.stringify([7, 'http://10.1.0.99', listed[0], ...listed.slice(0, 3), { ws: listed[3] }, ...listed.slice(4)]));
+    network = await startNetwork({ args: ['--peers', peersFile, '--difficulty', '0'] });
+    const settings = JSON.parse(fs.readFileSync('deployment.json', 'utf8'));
+    settings.networks.testnet.api = network.url;
+    settings.networks.mainnet.api = network.url;
+    const deploymentFile = path.join(folder, 'deployment.json');
+    fs.writeFileSync(deploymentFile, JSON.stringify(settings));
+    // One proof attempt in 16 qualifies, so proofs come within seconds.
+    pages = await desktopPages({ args: ['--deployment', deploymentFile, '--node-difficulty', '0'] });
+    ui = await openBrowser();
+    page = ui.page;
+    await ui.context.addInitScript(watchPage);
+    await intoDashboard(page, pages.url);
+  });
+  after(async () => {
+    await page?.evaluate(() => window.Worker.stop()).catch(() => {});
+    await ui?.browser.close();
+    await pages?.stop();
+    await network?.stop();
+  });
+
+  test('the page publishes the engine as Worker and the peer list as P2P', async () => {
+    assert.deepEqual(
+      await page.evaluate(() => [typeof window.Worker.start, typeof window.Worker.NodeIdentity.getNodeId, typeof window.P2P.getPeers]),
+      ['function', 'function', 'function'],
+    );
+    assert.deepEqual(ui.errors, []);
+  });
+
+  test('the peer list at load: the directory\'s first 8 WebSocket addresses, stored, and the peer count', async () => {
+    await page.waitForFunction(() => JSON.parse(localStorage.getItem('vtn_peers') || '[]').length > 0);
+    const { peers, stored, count } = await page.evaluate(() => ({
+      peers: window.P2P.getPeers(),
+      stored: JSON.parse(localStorage.getItem('vtn_peers')),
+      count: window.state.peers,
+    }));
+    assert.deepEqual(peers.map((p) => p.url), listed.slice(0, 8));
+    assert.deepEqual(stored, peers);
+    assert.ok(peers.every((p) => Math.abs(p.lastSeen - Date.now()) < 60000));
+    assert.equal(count, 8);
+  });
+
+  test('a start counts the time since the last tick; a real 5 s tick then advances uptime, blocks and rewards', async () => {
+    await page.evaluate(() => {
+      localStorage.setItem('staked', '1');
+      localStorage.setItem('blocks', '0');
+      localStorage.setItem('claimable', '0');
+    });
+    await intoDashboard(page, pages.url);
+    const first = await page.evaluate(() => {
+      const s = window.state;
+      s.lastTick = Date.now() - 10 * 3600 * 1000; // the previous run ended ten hours ago
+      s.nodeRunning = true; // as the node controls do before starting the engine
+      window.Worker.start();
+      return { uptime: s.uptime, blocks: s.blocks, claimable: s.claimable, lastTick: s.lastTick, storage: s.storage };
+    });
+    // The worked example: 10 h and 25 GB earn 0.001415 VELT an hour, here for ten hours.
+    assert.equal(first.storage, 25);
+    assert.ok(Math.abs(first.uptime - 10) < 1e-5, `uptime ${first.uptime}`);
+    assert.equal(first.blocks, 7200);
+    assert.ok(Math.abs(first.claimable - 0.01415) < 1e-8, `claimable ${first.claimable}`);
+    const lines = await engineLog(page);
+    for (const line of [
+      'info: Reward pending +0.014150 VELT | Claimable 0.014150 VELT',
+      'info: Runtime 10.00h | Blocks 7200 | Peers 8 | Claimable 0.014150 VELT',
+      'info: Worker runtime started',
+    ]) assert.ok(lines.includes(line), `${line}\nnot in\n${lines.join('\n')}`);
+
+    await page.waitForFunction((b) => window.state.blocks > b, first.blocks, { timeout: 8000 });
+    const second = await page.evaluate(() => {
+      const s = window.state;
+      return {
+        uptime: s.uptime, blocks: s.blocks, claimable: s.claimable, earned: s.earned, lastTick: s.lastTick,
+        stored: ['blocks', 'node_last_tick', 'claimable', 'peers'].map((k) => localStorage.getItem(k)),
+      };
+    });
+    const seconds = (second.lastTick - first.lastTick) / 1000;
+    assert.ok(seconds >= 4.5 && seconds < 7, `the tick came after ${seconds} s`);
+    assert.equal(second.blocks, first.blocks + 1);
+    assert.ok(Math.abs(second.uptime - first.uptime - seconds / 3600) < 1e-9);
+    const accrued = second.claimable - first.claimable;
+    assert.ok(accrued > 0.0000015 && accrued < 0.0000025, `accrued ${accrued}`); // about 0.001415 VELT/h × 5 s
+    assert.deepEqual(second.stored, [String(second.blocks), String(second.lastTick), String(second.claimable), '8']);
+  });
+
+  test('the heartbeat reaches the test network with the node snapshot', async () => {
+    await waitForLog(page, 'info: Heartbeat sent');
+    const { nodeId, address } = await page.evaluate(() => ({ nodeId: window.Worker.NodeIdentity.getNodeId(), address: window.state.address }));
+    assert.match(nodeId, /^node_[0-9a-f]{8}-[0-9a-f]{3}$/);
+    const node = networkNode(nodeId);
+    assert.equal(node.heartbeats, 1);
+    assert.deepEqual(
+      { wallet: node.wallet, storageGB: node.storageGB, stake: node.stake, version: node.version, platform: node.platform },
+      { wallet: address, storageGB: 25, stake: 1, version: '1.0.0', platform: 'desktop' },
+    );
+  });
+
+  test('a proof made and signed by the host reaches the test network, which verifies and counts it', async () => {
+    await waitForLog(page, 'info: Node proof submitted', 120000);
+    const nodeId = await page.evaluate(() => window.Worker.NodeIdentity.getNodeId());
+    assert.ok(networkNode(nodeId).proofs >= 1);
+    const stats = await network.get('/api/node/stats', { network: 'testnet' });
+    assert.ok(stats.body.proofs >= 1, JSON.stringify(stats.body));
+  });
+
+  test('after 50 starts and stops: one tick timer, one peer timer, one heartbeat, and the host follows the last command', async () => {
+    await page.evaluate(() => window.Worker.stop());
+    // A fresh page, which has sent no heartbeat yet.
+    const fresh = await ui.context.newPage();
+    await intoDashboard(fresh, pages.url);
+    const nodeId = await fresh.evaluate(() => {
+      window.__hostTicks = 0;
+      window.__VELTRANE__.event.listen('node:tick', () => { window.__hostTicks += 1; });
+      return window.Worker.NodeIdentity.getNodeId();
+    });
+    const heartbeatsBefore = networkNode(nodeId).heartbeats;
+    const idle = await fresh.evaluate(() => window.__liveIntervals());
+    const started = await fresh.evaluate(() => {
+      window.state.nodeRunning = true;
+      for (let i = 0; i < 50; i++) {
+        window.Worker.start();
+        window.Worker.stop();
+      }
+      window.Worker.start();
+      window.Worker.start();
+      return {
+        timers: window.__liveIntervals(),
+        starts: window.__engineLog.filter((l) => l === 'info: Worker runtime started').length,
+      };
+    });
+    assert.deepEqual(started, { timers: idle + 2, starts: 51 });
+
+    await fresh.waitForFunction(() => window.__hostTicks >= 2, null, { timeout: 10000 });
+    await waitForLog(fresh, 'info: Heartbeat sent');
+    await fresh.waitForTimeout(1000);
+    assert.equal(networkNode(nodeId).heartbeats, heartbeatsBefore + 1, 'one heartbeat for 51 starts');
+
+    await fresh.evaluate(() => window.Worker.stop());
+    assert.equal(await fresh.evaluate(() => window.__liveIntervals()), idle);
+    await fresh.waitForTimeout(2000); // the host's worker sees the stop within a beat
+    const ticks = await fresh.evaluate(() => window.__hostTicks);
+    await fresh.waitForTimeout(2500);
+    assert.equal(await fresh.evaluate(() => window.__hostTicks), ticks, 'the host beats no more');
+    await fresh.close();
+  });
+
+  test('a network that cannot be reached: a failed heartbeat is logged, the stored peer list is kept', async () => {
+    // A fresh page: no heartbeat sent from it yet.
+    const fresh = await ui.context.newPage();
+    const warnings = [];
+    fresh.on('console', (m) => { if (m.type() === 'warning') warnings.push(m.text()); });
+    await intoDashboard(fresh, pages.url);
+    await fresh.waitForFunction(() => window.P2P.getPeers().length === 8);
+    const gone = `http://127.0.0.1:${await closedPort()}`;
+    await fresh.evaluate((base) => {
+      window.Worker.init(window.state, base);
+      window.state.nodeRunning = true;
+      window.Worker.start();
+    }, gone);
+    await waitForLog(fresh, 'error: Heartbeat failed');
+    await fresh.waitForFunction(() => window.state.nodeRunning === true);
+    assert.ok(warnings.some((w) => w.startsWith('Node error: Heartbeat failed')), warnings.join('\n'));
+    assert.ok(warnings.some((w) => w.startsWith('Peer bootstrap failed')), warnings.join('\n'));
+    assert.deepEqual(await fresh.evaluate(() => [window.P2P.getPeers().length, JSON.parse(localStorage.getItem('vtn_peers')).length]), [8, 8]);
+    assert.ok(!(await engineLog(fresh)).includes('info: Heartbeat sent'));
+    await fresh.evaluate(() => window.Worker.stop());
+    await fresh.close();
+  });
+
+  test('a directory that answers an error record without peers empties the list and the peer count', async () => {
+    await page.waitForFunction(() => window.P2P.getPeers().length === 8);
+    fs.writeFileSync(peersFile, 'not json'); // the network answers 503 with an error record
+    await page.evaluate((base) => window.Worker.init(window.state, base), network.url);
+    await page.waitForFunction(() => localStorage.getItem('vtn_peers') === '[]');
+    assert.deepEqual(await page.evaluate(() => [window.P2P.getPeers(), window.state.peers]), [[], 0]);
+  });
+});
+
+describe('node engine, web mode', () => {
+  let pages, ui;
+  before(async () => {
+    pages = await webPages();
+    ui = await openBrowser();
+    await ui.context.addInitScript(watchPage);
+  });
+  after(async () => {
+    await ui?.browser.close();
+    await pages?.stop();
+  });
+
+  test('only the page\'s own origin is called; the engine ticks either way', async () => {
+    const { page } = ui;
+    const requests = [];
+    page.on('request', (r) => requests.push(`${r.method()} ${r.url()}`));
+    await intoDashboard(page, pages.url);
+    await page.evaluate(() => {
+      window.state.nodeRunning = true;
+      window.Worker.start();
+    });
+    await page.waitForTimeout(1000);
+    assert.equal(await page.evaluate(() => window.state.blocks >= 1), true);
+    assert.deepEqual(requests.filter((r) => r.includes('/api/')), [], 'the built-in API base is another origin');
+    assert.deepEqual(await page.evaluate(() => window.Worker.NodeIdentity.snapshot().platform), 'web');
+
+    // Pointed at its own origin, the engine's peer list asks there.
+    await page.evaluate(() => window.Worker.init(window.state, window.location.origin));
+    await page.waitForTimeout(500);
+    assert.deepEqual(requests.filter((r) => r.includes('/api/')), [`GET ${new URL(pages.url).origin}/api/node/peers?network=testnet`]);
+    await page.evaluate(() => window.Worker.stop());
+    assert.deepEqual(ui.errors, []);
+  });
+});

@@ -1,0 +1,287 @@
+// The node engine: the page side of the participant's node. It keeps the
+// node id, counts uptime, blocks, peers and the pending reward every five
+// seconds while the node runs, reports the node to the network (heartbeats,
+// the host's signed proofs) and tells the host's runtime to start and stop.
+//
+// It is published as `Worker`, in place of the browser's worker constructor:
+// the dashboard starts no browser workers, and other modules and pages find
+// the engine under that name.
+import { P2P } from './p2p.js';
+import { registerFeature } from './features.js';
+import { hostInvoke, pageBridge } from './host.js';
+import { remoteCallAllowed } from './remote-call.js';
+import { storage } from './store.js';
+
+const TICK_MS = 5000;
+const LOG_EVERY_MS = 30000;
+const HEARTBEAT_EVERY_MS = 30000;
+const BASE_EMISSION = 0.01; // VELT per hour of running
+const NODE_VERSION = '1.0.0';
+
+const finite = (value, fallback = 0) => (typeof value === 'number' && Number.isFinite(value) ? value : fallback);
+const round6 = (value) => Math.round(value * 1e6) / 1e6;
+
+// A page event that the dashboard writes into its runtime log.
+function log(level, message) {
+  if (typeof window === 'undefined' || typeof window.dispatchEvent !== 'function') return;
+  window.dispatchEvent(new CustomEvent('node:runtime-log', { detail: { level, message } }));
+}
+
+const engine = {
+  state: null,
+  apiBase: '',
+  timer: null,
+};
+
+const selectedNetwork = () => storage.get('network') || 'testnet';
+
+// --- identity -------------------------------------------------------------
+
+// "node_" and the head of a random version-4 UUID: 8 hexadecimal digits, a
+// hyphen, 3 more.
+function uuidHead() {
+  if (typeof crypto.randomUUID === 'function') return crypto.randomUUID().slice(0, 12);
+  const hex = [...crypto.getRandomValues(new Uint8Array(6))].map((b) => b.toString(16).padStart(2, '0')).join('');
+  return `${hex.slice(0, 8)}-${hex.slice(8, 11)}`;
+}
+
+export const makeNodeId = () => `node_${uuidHead()}`;
+
+export const NodeIdentity = {
+  // Drawn once and kept; an id stored by the registry is kept as it is.
+  getNodeId() {
+    const stored = storage.get('node_id');
+    if (stored !== undefined && stored !== '') return stored;
+    const id = makeNodeId();
+    storage.set('node_id', id);
+    return id;
+  },
+
+  snapshot() {
+    const s = engine.state ?? {};
+    return {
+      nodeId: NodeIdentity.getNodeId(),
+      address: typeof s.address === 'string' ? s.address : '',
+      storage: finite(s.storage),
+      stake: finite(s.staked),
+      uptime: finite(s.uptime),
+      version: NODE_VERSION,
+      platform: pageBridge() ? 'desktop' : 'web',
+      timestamp: Date.now(),
+    };
+  },
+};
+
+// --- rewards ----------------------------------------------------------------
+
+// VELT per hour of running, or null without storage or stake. Uptime weighs
+// up to 120 hours, storage by its order of magnitude (never below half).
+export function calculateNodeReward(snapshot) {
+  if (snapshot === null || typeof snapshot !== 'object') return null;
+  const storageGb = finite(snapshot.storage);
+  const staked = finite(snapshot.staked);
+  if (storageGb <= 0 || staked <= 0) return null;
+  const uptime = Math.max(0, finite(snapshot.uptime));
+  let bonus = 1;
+  if (snapshot.genesisActive === true) bonus += 0.1;
+  if (snapshot.networkTestActive === true) bonus += 0.05;
+  const reward = BASE_EMISSION * Math.min(1.2, uptime / 100) * Math.max(0.5, Math.log10(storageGb + 1)) * bonus;
+  return { amount: round6(reward) };
+}
+
+// A task's reward is a number, or a text that reads as one; anything else,
+// and zero, is no reward.
+function rewardOf(value) {
+  if (typeof value === 'number') return value;
+  if (typeof value === 'string' && value.trim() !== '') return Number(value);
+  return NaN;
+}
+
+export function calculateTaskReward(task) {
+  if (task === null || typeof task !== 'object') return null;
+  const amount = rewardOf(task.reward);
+  if (!Number.isFinite(amount) || amount === 0) return null;
+  return { amount, source: 'task', meta: { taskId: task.id ?? null, onboarding: task.onboarding === true } };
+}
+
+export function calculateReferralReward(type = 'referee') {
+  return { amount: type === 'referrer' ? 0.2 : 0.1, source: 'referral', meta: { type } };
+}
+
+// --- health -----------------------------------------------------------------
+
+// Consecutive failed heartbeats; the third stops the node (the timer keeps
+// firing and its ticks do nothing until the node is started again).
+export const NodeHealth = {
+  failures: 0,
+  maxFailures: 3,
+
+  fail(reason) {
+    NodeHealth.failures += 1;
+    console.warn('Node error:', reason);
+    log('error', String(reason));
+    if (NodeHealth.failures >= NodeHealth.maxFailures) {
+      if (engine.state) engine.state.nodeRunning = false;
+      storage.set('node_running', 'false');
+      log('error', 'Node stopped after repeated runtime failures');
+    }
+  },
+
+  ok() {
+    NodeHealth.failures = 0;
+  },
+};
+
+// --- the network ------------------------------------------------------------
+
+// The answer is not read: reaching the server is what counts.
+function postJson(base, path, body) {
+  return fetch(`${base}${path}`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify(body),
+  });
+}
+
+async function sendHeartbeat() {
+  const base = engine.apiBase;
+  if (!remoteCallAllowed(base)) return;
+  try {
+    await postJson(base, '/api/node/heartbeat', { ...NodeIdentity.snapshot(), network: selectedNetwork() });
+  } catch {
+    NodeHealth.fail('Heartbeat failed');
+    return;
+  }
+  NodeHealth.ok();
+  log('info', 'Heartbeat sent');
+}
+
+// A proof the host signed, passed on beside the node id. Only a proof the
+// network took is logged as submitted; a refused one is a console warning.
+async function forwardProof(payload) {
+  if (payload === null || typeof payload !== 'object' || Array.isArray(payload)) {
+    console.warn('A node proof event without its record was not forwarded', payload);
+    return;
+  }
+  const base = engine.apiBase;
+  if (!remoteCallAllowed(base)) return;
+  let response;
+  try {
+    response = await postJson(base, '/api/node/proof', { nodeId: NodeIdentity.getNodeId(), network: selectedNetwork(), ...payload });
+  } catch {
+    return;
+  }
+  if (response.ok) log('info', 'Node proof submitted');
+  else console.warn(`The network refused a node proof (HTTP ${response.status})`);
+}
+
+// --- the host ---------------------------------------------------------------
+
+// Commands go to the host one after another, so that a quick stop and start
+// reach it in that order. Failures are ignored: the engine ticks regardless.
+let hostCommands = Promise.resolve();
+
+function tellHost(command) {
+  const invoke = hostInvoke();
+  if (!invoke) return;
+  hostCommands = hostCommands.then(() => invoke(command)).catch(() => {});
+}
+
+// --- the tick ---------------------------------------------------------------
+
+const due = (last, now, every) => typeof last !== 'number' || now - last > every;
+
+function tick() {
+  const s = engine.state;
+  if (!s || s.nodeRunning !== true) return;
+
+  // A clock set back makes no negative time: uptime, blocks and the reward
+  // only ever grow.
+  const now = Date.now();
+  const elapsed = Math.max(0, (now - finite(s.lastTick, now)) / 1000);
+  s.lastTick = now;
+  s.uptime = finite(s.uptime) + elapsed / 3600;
+  s.blocks = finite(s.blocks) + Math.max(1, Math.floor(elapsed / 5));
+  s.peers = Math.max(1, P2P.getPeers().length || finite(s.peers) || 1);
+  storage.set('blocks', s.blocks);
+  storage.set('peers', s.peers);
+  storage.set('node_last_tick', now);
+
+  const reward = calculateNodeReward({
+    uptime: s.uptime,
+    storage: s.storage,
+    staked: s.staked,
+    genesisActive: s.genesisActive,
+    networkTestActive: s.networkTestActive,
+  });
+  if (reward) {
+    const accrued = (reward.amount * elapsed) / 3600;
+    s.claimable = finite(s.claimable) + accrued;
+    s.earned = finite(s.earned) + accrued;
+    storage.set('claimable', s.claimable);
+    storage.set('earned', s.earned);
+    if (due(s._lastRewardLog, now, LOG_EVERY_MS)) {
+      s._lastRewardLog = now;
+      log('info', `Reward pending +${accrued.toFixed(6)} VELT | Claimable ${s.claimable.toFixed(6)} VELT`);
+    }
+  }
+
+  if (due(s._lastRuntimeLog, now, LOG_EVERY_MS)) {
+    s._lastRuntimeLog = now;
+    const count = (value) => Math.floor(finite(value));
+    log('info', `Runtime ${finite(s.uptime).toFixed(2)}h | Blocks ${count(s.blocks)} | Peers ${count(s.peers)} | Claimable ${finite(s.claimable).toFixed(6)} VELT`);
+  }
+
+  if (due(s._lastHeartbeat, now, HEARTBEAT_EVERY_MS)) {
+    s._lastHeartbeat = now;
+    sendHeartbeat();
+  }
+}
+
+// --- the engine ---------------------------------------------------------------
+
+export const Worker = {
+  // Called at page load with the network's built-in API base, and again
+  // when the participant saves or resets the API endpoint. Each call also
+  // starts one peer bootstrap, not waited for.
+  init(appState, apiUrl) {
+    engine.state = appState !== null && typeof appState === 'object' ? appState : null;
+    engine.apiBase = typeof apiUrl === 'string' ? apiUrl : '';
+    P2P.init(engine.state, engine.apiBase);
+  },
+
+  // One tick timer and one peer timer, however often the node is started.
+  start() {
+    if (engine.timer !== null) return;
+    tellHost('node_start');
+    engine.timer = setInterval(tick, TICK_MS);
+    P2P.start();
+    tick();
+    log('info', 'Worker runtime started');
+  },
+
+  stop() {
+    if (engine.timer === null) return;
+    clearInterval(engine.timer);
+    engine.timer = null;
+    P2P.stop();
+    tellHost('node_stop');
+    log('info', 'Worker runtime stopped');
+  },
+
+  NodeIdentity,
+  calculateNodeReward,
+  calculateTaskReward,
+  calculateReferralReward,
+};
+
+// The host's proofs are forwarded for as long as the page lives.
+const bridge = pageBridge();
+if (bridge && bridge.event && typeof bridge.event.listen === 'function') {
+  Promise.resolve(bridge.event.listen('node:proof', (event) => forwardProof(event ? event.payload : undefined))).catch((err) =>
+    console.warn('Node proofs will not be forwarded', err));
+}
+
+registerFeature({ facilities: { Worker } });
+
+export default Worker;
