@@ -47,6 +47,7 @@ const first = sample();
 
 const deadline = startedAt + minutes * 60000;
 let invokes = 0, failedInvokes = 0, streamsOpened = 0, streamsRefused = 0;
+const failures = new Map(); // status (0: no answer) → count
 const commands = ['wallet_exists', 'get_node_public_key', 'plugin:app|version', 'storage_status'];
 const invoker = (async () => {
   while (Date.now() < deadline) {
@@ -55,6 +56,7 @@ const invoker = (async () => {
     for (let i = 0; i < 10; i++) batch.push(invoke(commands[(invokes + i) % commands.length]));
     const codes = await Promise.all(batch);
     invokes += codes.length;
+    for (const c of codes) if (c !== 200) failures.set(c, (failures.get(c) ?? 0) + 1);
     failedInvokes += codes.filter((c) => c !== 200).length;
     await new Promise((r) => setTimeout(r, Math.max(0, 100 - (Date.now() - tickStart))));
   }
@@ -70,16 +72,19 @@ const clients = Array.from({ length: 200 }, async () => {
   }
 });
 await Promise.all([invoker, ...clients]);
-await new Promise((r) => setTimeout(r, 3000));  // let dropped streams close
-const last = sample();
 const seconds = (Date.now() - startedAt) / 1000;
 const ticks = counter.messages.filter((m) => m.event === 'node:tick').length;
-console.log(`ran ${seconds.toFixed(0)} s: ${invokes} commands (${failedInvokes} not answered 200), ` +
+// Every client lets go of its connections, kept-alive ones included, before
+// the last count: what is still open then is the server's own.
+agent.destroy();
+http.globalAgent.destroy();
+await new Promise((r) => setTimeout(r, 3000));
+const last = sample();
+counter.close();
+console.log(`ran ${seconds.toFixed(0)} s: ${invokes} commands (${failedInvokes} not answered 200${failedInvokes ? `: ${JSON.stringify(Object.fromEntries(failures))}` : ''}), ` +
   `${streamsOpened} streams opened, ${streamsRefused} refused while ${16} were open`);
 console.log(`resident memory: ${first.rssKiB} KiB at the start, ${last.rssKiB} KiB at the end`);
 console.log(`open descriptors: ${first.fds} at the start, ${last.fds} at the end`);
 console.log(`ticks: ${ticks} in ${seconds.toFixed(0)} s (one a second expected)`);
-counter.close();
-agent.destroy();
 await bridge.stop();
 fs.rmSync(dataHome, { recursive: true, force: true });

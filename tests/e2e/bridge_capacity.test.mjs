@@ -67,7 +67,7 @@ describe('bridge capacity against strangers', () => {
     const first = await invokeOn(agent, bridge, 'plugin:app|version');
     assert.equal(first.status, 200);
 
-    const idle = Array.from({ length: 300 }, () => rawSocket(bridge.port));
+    const idle = Array.from({ length: 450 }, () => rawSocket(bridge.port));
     await Promise.all(idle.map((s) => s.connected));
     await new Promise((r) => setTimeout(r, 500));
 
@@ -76,7 +76,7 @@ describe('bridge capacity against strangers', () => {
     assert.equal(again.socket, first.socket, 'the owner’s kept-alive connection was not dropped');
     const fresh = new http.Agent({ keepAlive: false });
     assert.equal((await invokeOn(fresh, bridge, 'plugin:app|version')).status, 200);
-    assert.ok(idle.filter((s) => s.closed).length >= 300 - 256 + 1, 'the oldest strangers were closed');
+    assert.ok(idle.filter((s) => s.closed).length >= idle.length - 384 + 1, 'the oldest strangers were closed');
     for (const s of idle) s.socket.destroy();
     agent.destroy();
   });

@@ -276,15 +276,21 @@ bool Server::make_room(const std::string& client) {
     const bool overall = live(false) >= limits_.max_connections;
     const bool own = live(true) >= limits_.max_per_client;
     if (!overall && !own) return true;
-    // The oldest connection that never proved itself and is not being answered.
-    Connection* victim = nullptr;
+    // First the oldest connection that never proved itself and is not being
+    // answered; else the owner's connection idle the longest (a kept-alive
+    // one between requests, which a browser opens again when it needs it).
+    Connection* stranger = nullptr;
+    Connection* idle_owner = nullptr;
     for (auto& [id, c] : connections_) {
-      if (c->dead || c->proven || (own && c->client != client)) continue;
-      if (c->state != Connection::State::head && c->state != Connection::State::body &&
-          c->state != Connection::State::closing)
-        continue;
-      if (!victim || c->opened < victim->opened) victim = c.get();
+      if (c->dead || (own && c->client != client)) continue;
+      const bool reading = c->state == Connection::State::head || c->state == Connection::State::body;
+      if (!c->proven && (reading || c->state == Connection::State::closing)) {
+        if (!stranger || c->opened < stranger->opened) stranger = c.get();
+      } else if (c->proven && c->state == Connection::State::head && c->in.empty()) {
+        if (!idle_owner || c->deadline < idle_owner->deadline) idle_owner = c.get();
+      }
     }
+    Connection* victim = stranger ? stranger : idle_owner;
     if (!victim) return false;
     close(*victim);
   }

@@ -8,9 +8,9 @@
 // whole head must arrive within a deadline, bodies are read only once the
 // handler has admitted the head and only up to its limit, connections are
 // capped per client address and overall, and when a cap is reached the
-// oldest connection that never proved itself is dropped first; connections
-// that did (their request carried the session or the token) are never
-// dropped for a stranger's.
+// oldest connection that never proved itself is dropped first, then the
+// owner's connection idle the longest; connections busy with a request of
+// the owner's (one that carried the session or the token) are never dropped.
 #include <netinet/in.h>
 
 #include <atomic>
@@ -83,8 +83,8 @@ class Handler {
 };
 
 struct Limits {
-  std::size_t max_connections = 256;
-  std::size_t max_per_client = 128;
+  std::size_t max_connections = 512;
+  std::size_t max_per_client = 384;
   std::chrono::milliseconds head_deadline{10'000};  // from a request's first byte to its blank line
   std::chrono::milliseconds body_deadline{30'000};
   std::chrono::milliseconds idle_stranger{10'000};  // an open connection that has sent nothing yet

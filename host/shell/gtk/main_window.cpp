@@ -74,6 +74,10 @@ MainWindow::MainWindow(Application& app, const Configuration& config, SystemOpen
       webkit_settings_set_feature_enabled(settings, f, FALSE);
   }
   webkit_settings_set_enable_developer_extras(settings, options.automation);
+  // The pages are a dashboard with little motion, open for weeks: drawn
+  // without the compositor they take less memory (about 85 MiB less with
+  // software GL) and less CPU even while the lock screen's globe turns.
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", content_,
                                        "settings", settings, "is-controlled-by-automation", options.automation,
