@@ -82,6 +82,16 @@ export const record = (value) => (value && typeof value === 'object' && !Array.i
 // A member read as a finite number, else the fallback.
 export const numberOr = (value, fallback) => (typeof value === 'number' && Number.isFinite(value) ? value : fallback);
 
-export const API = { get base() { return getApiBase(); } };
+// A member the page acts on (a balance, a nonce): absent gives the fallback,
+// any value but a finite number is a malformed answer.
+export function numberField(holder, name, fallback) {
+  const value = holder[name];
+  if (value === undefined || value === null) return fallback;
+  if (typeof value !== 'number' || !Number.isFinite(value)) throw new ApiError('MALFORMED_ANSWER', `${name} is not a number`);
+  return value;
+}
 
-registerFeature({ facilities: { getApiBase, normalizeApiBase, canUseRemoteApi, fetchJson, API } });
+registerFeature({ facilities: { getApiBase, normalizeApiBase, canUseRemoteApi, fetchJson } });
+
+// `API` names the resolved base itself, read anew at each use.
+if (typeof window !== 'undefined') Object.defineProperty(window, 'API', { get: getApiBase, configurable: true });

@@ -1,8 +1,8 @@
 // The test-network faucet: the quota from the backend, the request, and the
 // local credit when the API cannot be used or reached.
-import { apiUrl, canUseRemoteApi, errorCode, fetchJson, jsonPost, numberOr, record } from './api.js';
+import { apiUrl, canUseRemoteApi, errorCode, fetchJson, jsonPost, numberField, numberOr, record } from './api.js';
 import { registerFeature } from './features.js';
-import { reportUiError, toast } from './feedback.js';
+import { toast } from './feedback.js';
 import { addHook } from './hooks.js';
 import { setLedgerAuthoritative } from './ledger.js';
 import { render } from './render.js';
@@ -88,13 +88,14 @@ export async function requestTestnetFaucet() {
       runtimeLog('Testnet faucet rejected: limit reached');
       return undefined;
     }
-    return reportUiError('Testnet faucet', err);
+    throw err; // to the global error report
   }
   const body = record(answer);
   const account = record(body.account);
   const faucet = record(body.faucet);
+  const balance = numberField(account, 'balance', 0);
   setLedgerAuthoritative(true);
-  state.balance = numberOr(account.balance, 0);
+  state.balance = balance;
   storage.set('balance', state.balance);
   state.faucetMaxRequests = numberOr(faucet.maxRequests, LOCAL_QUOTA);
   state.faucetRemaining = Math.max(0, numberOr(faucet.remaining, 0));

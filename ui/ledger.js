@@ -1,6 +1,6 @@
 // The remote ledger: the account sync and the rule for when the ledger's
 // balance replaces the local one, and the crediting of backend reward totals.
-import { apiUrl, canUseRemoteApi, fetchJson, numberOr, record } from './api.js';
+import { apiUrl, canUseRemoteApi, fetchJson, numberField, record } from './api.js';
 import { registerFeature } from './features.js';
 import { addHook } from './hooks.js';
 import { render } from './render.js';
@@ -20,7 +20,7 @@ export async function syncLedgerAccount() {
   const answer = await fetchJson(apiUrl('/api/ledger', { action: 'account', address: state.address, network: network() }));
   const account = record(record(answer).account);
   if (storage.get(authorityKey()) === 'true') {
-    state.balance = numberOr(account.balance, 0);
+    state.balance = numberField(account, 'balance', 0);
     storage.set('balance', state.balance);
   }
   render();
@@ -75,7 +75,8 @@ registerFeature({
 });
 
 // Background syncs write their failures to the console only.
-const quietly = (what, work) => () => work().catch((err) => console.error(`${what} failed`, err));
-addHook('dashboard:syncs', quietly('Ledger account sync', syncLedgerAccount));
-addHook('dashboard:syncs', quietly('Backend authority sync', syncBackendAuthorityState));
-addHook('network:switch', quietly('Ledger account sync', syncLedgerAccount));
+const quietly = (failure, work) => () => work().catch((err) => console.error(failure, err));
+addHook('dashboard:syncs', quietly('Backend authority sync failed', syncBackendAuthorityState));
+addHook('dashboard:syncs', quietly('Ledger account sync failed', syncLedgerAccount));
+addHook('network:switch', quietly('Network sync failed', syncBackendAuthorityState));
+addHook('network:switch', quietly('Ledger network sync failed', syncLedgerAccount));

@@ -18,7 +18,9 @@ export async function loadNetworkStats() {
   if (!nodes && !space) return;
   if (!canUseRemoteApi()) return showLocal(nodes, space);
   try {
-    const answer = record(await fetchJson(apiUrl('/api/node/stats', { network: storage.get('network') || 'testnet' })));
+    const body = await fetchJson(apiUrl('/api/node/stats', { network: storage.get('network') || 'testnet' }));
+    if (body === undefined) throw new Error('the statistics answer is not JSON');
+    const answer = record(body);
     if (nodes) nodes.textContent = String(numberOr(answer.nodes, 0));
     // The storage figure is shown as the network sends it, as text.
     const figure = answer.storage;
@@ -31,4 +33,4 @@ export async function loadNetworkStats() {
 
 registerFeature({ facilities: { loadNetworkStats } });
 
-addHook('dashboard:syncs', loadNetworkStats);
+addHook('dashboard:background', loadNetworkStats);

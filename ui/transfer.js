@@ -1,5 +1,5 @@
 // The signed on-chain transfer: the text the wallet signs, and the send form.
-import { apiUrl, errorCode, fetchJson, jsonPost, numberOr, record } from './api.js';
+import { apiUrl, errorCode, fetchJson, jsonPost, numberField, numberOr, record } from './api.js';
 import { registerFeature } from './features.js';
 import { toast } from './feedback.js';
 import { isDesktopMode } from './host.js';
@@ -27,13 +27,13 @@ export async function sendVELT() {
   if (!isDesktopMode()) return toast('On-chain transfers are available in the desktop application', 'error');
   try {
     const account = record(await syncLedgerAccount());
-    const available = numberOr(account.balance, numberOr(state.balance, 0));
+    const available = numberField(account, 'balance', numberOr(state.balance, 0));
     if (amount > available) return toast('Insufficient on-chain balance', 'error');
     const payload = {
       from: state.address,
       to: recipient,
       amount,
-      nonce: numberOr(account.nonce, 0) + 1,
+      nonce: numberField(account, 'nonce', 0) + 1,
       timestamp: Date.now(),
       memo: 'desktop_send',
       network: state.network || 'testnet',
@@ -43,22 +43,30 @@ export async function sendVELT() {
       NodeWallet.getPublicKey(),
     ]);
     const answer = record(await fetchJson(apiUrl('/api/ledger'), jsonPost({ action: 'submit', ...payload, signature, publicKey })));
-    setLedgerAuthoritative(true);
-    state.balance = numberOr(record(answer.account).balance, available - amount);
-    storage.set('balance', state.balance);
-    const txId = record(answer.tx).txId;
-    const id = typeof txId === 'string' || typeof txId === 'number' ? String(txId) : null;
-    RewardLedger.add({ type: 'transfer', source: recipient, amount: -amount, meta: { direction: 'outbound', txId: id } });
-    runtimeLog(id ? `Submitted on-chain transfer ${id}` : 'Submitted on-chain transfer');
-    byId('sendAddress').value = '';
-    byId('sendAmount').value = '';
-    render();
-    toast('On-chain transfer confirmed', 'success');
+    confirmTransfer(answer, { recipient, amount, available });
   } catch (err) {
     console.error('On-chain transfer failed', err);
     toast(TRANSFER_MESSAGES[errorCode(err)] ?? 'Unable to submit on-chain transfer', 'error');
   }
   return undefined;
+}
+
+// The network accepted the transfer: from here nothing is reported as its failure.
+function confirmTransfer(answer, { recipient, amount, available }) {
+  setLedgerAuthoritative(true);
+  state.balance = numberOr(record(answer.account).balance, available - amount);
+  storage.set('balance', state.balance);
+  const txId = record(answer.tx).txId;
+  const id = typeof txId === 'string' || typeof txId === 'number' ? String(txId) : null;
+  try {
+    RewardLedger.add({ type: 'transfer', source: recipient, amount: -amount, meta: { direction: 'outbound', txId: id } });
+  } catch (err) {
+    console.error('The transfer could not be added to the reward ledger', err);
+  }
+  runtimeLog(id ? `Submitted on-chain transfer ${id}` : 'Submitted on-chain transfer');
+  for (const field of [byId('sendAddress'), byId('sendAmount')]) if (field) field.value = '';
+  render();
+  toast('On-chain transfer confirmed', 'success');
 }
 
 registerFeature({ actions: { sendVELT }, facilities: { serializeLedgerPayload } });

@@ -48,8 +48,8 @@ export function getPreferredInstallerUrl(release) {
 // Whether the host installed an update (and is relaunching into it).
 async function updateThroughHost() {
   const bridge = pageBridge();
-  if (!bridge?.updater) return false;
   try {
+    if (!bridge?.updater) throw new Error('the page bridge offers no updater');
     const update = await bridge.updater.check();
     if (!update) return false;
     await update.downloadAndInstall();
@@ -70,7 +70,9 @@ export async function updateNode() {
     let release;
     try {
       const platform = releasePlatform();
-      release = record(await fetchJson(apiUrl('/api/update', { platform, channel: 'stable' })));
+      const body = await fetchJson(apiUrl('/api/update', { platform, channel: 'stable' }));
+      if (body === undefined) throw new Error('the release answer is not JSON');
+      release = record(body);
       const latest = text(release.version) ?? FALLBACK_VERSION;
       const installer = text(record(record(release.platforms)[platform]).url) ?? getPreferredInstallerUrl(release);
       if (compareVersions(current, latest) < 0 && installer) {

@@ -25,6 +25,11 @@ function startBadPeer() {
     if (mode === 'html-500') return res.writeHead(500, { ...headers, 'Content-Type': 'text/html' }).end('<b>down</b>');
     if (mode === 'error-500') return res.writeHead(500, headers).end('{"error":"DB_DOWN"}');
     if (mode === 'not-json') return res.writeHead(200, headers).end('<html>surprise</html>');
+    if (mode === 'text-numbers') return res.writeHead(200, headers).end('{"account":{"balance":"900","nonce":"5"}}');
+    if (mode === 'slow-credit') {
+      const answer = JSON.stringify({ account: { balance: 500, nonce: 0 }, faucet: { maxRequests: 3, remaining: 1 } });
+      return setTimeout(() => res.writeHead(200, { ...headers, 'Content-Type': 'application/json' }).end(answer), 1500);
+    }
     return res.writeHead(404, headers).end();
   });
   server.mode = 'drop';
@@ -156,6 +161,25 @@ describe('API client against the test network', () => {
     writeRelease({ version: '0.1.3' });
   });
 
+  test('backend reward totals are credited by their increase only', async () => {
+    const outcome = await page.evaluate(() => {
+      const s = window.state;
+      const before = { balance: s.balance, earned: s.earned, entries: window.RewardLedger.get(s.address).length };
+      window.setCreditedBackendReward('task', 0.1);
+      const steps = [0.3, 0.25, 0.3, 0.4000001].map((total) => window.applyBackendRewardDelta('task', total, 'tasks'));
+      return {
+        steps,
+        balance: Math.round((s.balance - before.balance) * 1e6) / 1e6,
+        earned: Math.round((s.earned - before.earned) * 1e6) / 1e6,
+        entries: window.RewardLedger.get(s.address).length - before.entries,
+        credited: window.getCreditedBackendReward('task'),
+      };
+    });
+    // 0.3 after 0.1 adds 0.2; a smaller or equal total adds nothing; the next increase is rounded to 6 decimals.
+    assert.deepEqual(outcome, { steps: [0.2, 0, 0, 0.1], balance: 0.3, earned: 0.3, entries: 2, credited: 0.4000001 });
+    assert.match(await page.$eval('#logs', (e) => e.textContent), /Reward pending \+0\.200000 VELT from task\. Claimable \d+\.\d{6} VELT/);
+  });
+
   test('when the network is unreachable or answers badly, the page keeps its state and credits nothing twice', async () => {
     const bad = await startBadPeer();
     const base = `http://127.0.0.1:${bad.address().port}`;
@@ -173,17 +197,17 @@ describe('API client against the test network', () => {
       assert.deepEqual(await pageState(), { balance: before.balance + 1, remaining: 2 });
       assert.equal(await page.evaluate((k) => localStorage.getItem(k), authority), 'false');
 
-      // A server error is no reason to credit locally: it is reported.
+      // A server error is no reason to credit locally: it goes to the global error report.
       for (const [mode, code] of [['html-500', 'REQUEST_500'], ['error-500', 'DB_DOWN']]) {
         bad.mode = mode;
         await clearToasts();
-        await page.evaluate(() => window.requestTestnetFaucet());
+        await page.click('#requestFaucetBtn');
         await page.waitForFunction((c) => [...document.querySelectorAll('.toast')].some((t) => t.textContent.includes(c)), code);
         assert.equal((await pageState()).balance, before.balance + 1, mode);
       }
 
       // Transfers change nothing locally unless the network accepted them.
-      for (const [mode, message] of [['drop', 'Unable to submit on-chain transfer'], ['error-500', 'Unable to submit on-chain transfer'], ['not-json', 'Insufficient on-chain balance']]) {
+      for (const [mode, message] of [['drop', 'Unable to submit on-chain transfer'], ['error-500', 'Unable to submit on-chain transfer'], ['not-json', 'Insufficient on-chain balance'], ['text-numbers', 'Unable to submit on-chain transfer']]) {
         bad.mode = mode;
         await clearToasts();
         await page.fill('#sendAddress', someAddress());
@@ -192,6 +216,18 @@ describe('API client against the test network', () => {
         await waitForToast(page, message);
         assert.equal((await pageState()).balance, before.balance + 1, mode);
       }
+
+      // A slow answer changes nothing until it comes, and then counts once.
+      bad.mode = 'slow-credit';
+      await clearToasts();
+      const pending = page.evaluate(() => window.requestTestnetFaucet());
+      await page.waitForTimeout(500);
+      assert.equal((await pageState()).balance, before.balance + 1, 'nothing while the answer is on its way');
+      await pending;
+      assert.deepEqual(await pageState(), { balance: 500, remaining: 1 });
+      assert.equal(await page.evaluate((k) => localStorage.getItem(k), authority), 'true');
+      await page.evaluate(() => { window.state.balance -= 499; localStorage.setItem('balance', String(window.state.balance)); });
+      await page.evaluate((k) => localStorage.setItem(k, 'false'), authority);
 
       // Statistics fall back to the local figures; the update check says it could not check.
       bad.mode = 'not-json';
@@ -207,9 +243,12 @@ describe('API client against the test network', () => {
     }
 
     // Back on the network: with the local credit standing the ledger does not
-    // replace the balance; its next confirmed credit does.
+    // replace the balance; once the ledger has confirmed an operation again, it does.
     const local = (await pageState()).balance;
     await page.evaluate(() => window.syncLedgerAccount());
     assert.equal((await pageState()).balance, local);
+    await page.evaluate((k) => localStorage.setItem(k, 'true'), `ledger_authoritative::testnet::${address}`);
+    await page.evaluate(() => window.syncLedgerAccount());
+    assert.equal((await pageState()).balance, (await account()).balance);
   });
 });
