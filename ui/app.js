@@ -23,6 +23,7 @@ import './faucet.js';
 import './transfer.js';
 import './network-stats.js';
 import './updates.js';
+import './charts.js';
 
 import { ACTION_NAMES, bindEnterKeys, installActionDispatcher, notAvailableYet } from './actions.js';
 import { publishFeatures } from './features.js';

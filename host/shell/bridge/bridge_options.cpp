@@ -7,7 +7,9 @@ namespace veltrane {
 
 std::string bridge_usage() {
   return "usage: veltrane-node-bridge [--port N] [--ui-dir DIR] [--deployment FILE] [--no-external]\n"
-         "                            [--pick-folder PATH | --pick-folder-cancel]\n"
+         "                            [--pick-folder PATH | --pick-folder-cancel] [--help] [--version]\n"
+         "Serves Veltrane Node's pages and its page bridge on 127.0.0.1 for a browser; open the\n"
+         "address it prints.\n"
          "  --port N             listen on 127.0.0.1:N (0, the default: any free port)\n"
          "  --ui-dir DIR         serve the pages from DIR instead of the built-in assets\n"
          "  --deployment FILE    use these deployment settings instead of the built-in ones\n"
@@ -31,6 +33,8 @@ Result<BridgeOptions> parse_bridge_options(int argc, char** argv) {
     };
     if (a == "--help" || a == "-h") {
       o.help = true;
+    } else if (a == "--version") {
+      o.version = true;
     } else if (a == "--port") {
       auto v = need(value());
       if (!v) return std::move(v).take_error();

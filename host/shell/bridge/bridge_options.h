@@ -17,6 +17,7 @@ struct BridgeOptions {
   bool pick_folder_cancel = false;             // the folder picker is cancelled
   NodeSettings node;
   bool help = false;
+  bool version = false;
 };
 
 Result<BridgeOptions> parse_bridge_options(int argc, char** argv);

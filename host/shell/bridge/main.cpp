@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "app/host_assembly.h"
+#include "config/identity.h"
 #include "crypto/bytes.h"
 #include "crypto/random.h"
 #include "platform/files.h"
@@ -40,6 +41,10 @@ int main(int argc, char** argv) {
   }
   if (options->help) {
     std::cout << bridge_usage();
+    return 0;
+  }
+  if (options->version) {
+    std::cout << "veltrane-node-bridge " << identity::kVersion << "\n";
     return 0;
   }
 

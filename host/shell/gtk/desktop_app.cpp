@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "app/host_assembly.h"
+#include "config/identity.h"
 #include "core/fatal.h"
 #include "platform/memory.h"
 #include "platform/posix_process.h"
@@ -42,6 +44,20 @@ struct Setup {
 }  // namespace
 
 int run_desktop(int argc, char** argv) {
+  // Answered before any window or display is touched.
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    if (a == "--help" || a == "-h") {
+      std::printf("usage: veltrane-node [--deployment FILE] [--help] [--version]\n"
+                  "Opens the Veltrane Node window: the wallet, the node and its storage.\n"
+                  "  --deployment FILE  use these deployment settings instead of the built-in ones\n");
+      return 0;
+    }
+    if (a == "--version") {
+      std::printf("veltrane-node %.*s\n", static_cast<int>(identity::kVersion.size()), identity::kVersion.data());
+      return 0;
+    }
+  }
   tune_allocator();
   avoid_blank_views();
   // The shell's application: GTK on this thread, which runs the event loop.

@@ -1,0 +1,109 @@
+// The dashboard's charts and reward feed in Chromium through the real bridge:
+// the node chart's sample gate and window, the wallet chart, the feed, and a
+// dashboard that works without the charting library.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+
+import { desktopPages, intoDashboard, openBrowser } from './page_harness.mjs';
+
+// The node chart's labels and series as the page holds them.
+const nodeChart = (page) =>
+  page.evaluate(() => {
+    const chart = window.Chart?.getChart('nodeChart');
+    if (!chart) return null;
+    return { labels: chart.data.labels.length, series: Object.fromEntries(chart.data.datasets.map((d) => [d.label, [...d.data]])) };
+  });
+
+describe('charts and reward feed', () => {
+  let pages;
+  let browser;
+  let page;
+  before(async () => {
+    pages = await desktopPages();
+    ({ browser, page } = await openBrowser());
+    await page.clock.install();
+    await intoDashboard(page, pages.url);
+  });
+  after(async () => {
+    await browser?.close();
+    await pages?.stop();
+  });
+
+  test('the node chart takes one sample per 4 s however many fields change, and keeps the newest 20', async () => {
+    assert.ok(await nodeChart(page), 'the node chart exists');
+    assert.equal(await page.evaluate(() => window.Chart.getChart('walletChart').data.datasets[0].label), 'VELT Earnings');
+    // The page's own timers stand still; only its clock moves, by hand.
+    let now = await page.evaluate(() => Date.now());
+    await page.clock.pauseAt(now + 1000);
+    const advance = (ms) => page.clock.setSystemTime((now += ms));
+    await advance(5000);
+    const before = (await nodeChart(page)).labels;
+    await page.evaluate(() => {
+      window.state.uptime = 1.5;
+      window.state.blocks = 42;
+      window.state.peers = 7;
+    });
+    const once = await nodeChart(page);
+    assert.equal(once.labels, before + 1, 'three writes in one tick give one sample');
+    // The first write offers the sample, with the state as it is then.
+    assert.deepEqual(Object.keys(once.series), ['Uptime (h)', 'Peers', 'Blocks', 'Claimable', 'Genesis Runs', 'Network Tests']);
+    assert.equal(once.series['Uptime (h)'].at(-1), '1.50');
+    assert.equal(once.series.Claimable.at(-1), '0.000000');
+    await page.evaluate(() => window.updateNodeChart({ uptime: 99 }));
+    assert.equal((await nodeChart(page)).labels, before + 1, 'a sample within 4 s is dropped');
+
+    for (let i = 1; i <= 25; i++) {
+      await advance(4000);
+      await page.evaluate((n) => window.updateNodeChart({ blocks: n, peers: 'many' }), i);
+    }
+    const window20 = await nodeChart(page);
+    assert.equal(window20.labels, 20);
+    assert.deepEqual(window20.series.Blocks, Array.from({ length: 20 }, (_, k) => k + 6), 'samples 6 to 25');
+    assert.ok(window20.series.Peers.every((v) => v === 0), 'a value that is no number counts as 0');
+  });
+
+  test('the feed lists the newest five entries as text, and the claim status follows claimable', async () => {
+    const shown = await page.evaluate(() => {
+      const address = window.state.address;
+      const entries = Array.from({ length: 7 }, (_, i) => ({
+        id: `e${i + 1}`, type: i === 6 ? '<img src=x onerror=alert(1)>' : 'task', source: 's', amount: i + 1, timestamp: i, meta: {},
+      }));
+      localStorage.setItem(`ledger::${address}`, JSON.stringify(entries));
+      window.state.claimable = 0;
+      window.render();
+      const read = () => ({
+        items: [...document.querySelectorAll('#rewardFeed li')].map((li) => li.textContent),
+        markup: document.querySelector('#rewardFeed').innerHTML.includes('<img'),
+        last: [document.getElementById('lastReward').textContent, document.getElementById('dashboardLastReward').textContent],
+        claim: [document.getElementById('claimStatus').textContent, document.getElementById('dashboardClaimStatus').textContent],
+      });
+      const zero = read();
+      window.state.claimable = 1.25;
+      window.render();
+      return { zero, ready: read().claim };
+    });
+    assert.deepEqual(shown.zero.items, [
+      '<img src=x onerror=alert(1)>: 7.000000 VELT', 'task: 6.000000 VELT', 'task: 5.000000 VELT', 'task: 4.000000 VELT', 'task: 3.000000 VELT',
+    ]);
+    assert.equal(shown.zero.markup, false, 'the entry is text, not markup');
+    assert.deepEqual(shown.zero.last, Array(2).fill('<img src=x onerror=alert(1)> 7.000000 VELT'));
+    assert.deepEqual(shown.zero.claim, Array(2).fill('No rewards ready to claim'));
+    assert.deepEqual(shown.ready, Array(2).fill('Ready to claim 1.250000 VELT'));
+  });
+});
+
+test('without the charting library the dashboard works and the charts are simply absent', async () => {
+  const pages = await desktopPages();
+  const { browser, page, errors } = await openBrowser();
+  try {
+    await page.route('**/chart.umd.js', (route) => route.fulfill({ status: 404, body: '' }));
+    await intoDashboard(page, pages.url);
+    assert.equal(await page.evaluate(() => typeof window.Chart), 'undefined');
+    assert.equal(await page.evaluate(() => document.querySelector('#rewardFeed li')?.textContent), 'No reward activity yet.');
+    await page.evaluate(() => window.updateNodeChart({ uptime: 1 }));
+    assert.deepEqual(errors, []);
+  } finally {
+    await browser.close();
+    await pages.stop();
+  }
+});

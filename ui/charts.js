@@ -1,0 +1,149 @@
+// The dashboard's charts and reward feed: the node's recent activity as a
+// live line chart, the wallet's earnings, and the newest reward entries.
+// Chart.js is the page global `Chart`; without it both charts are absent and
+// the rest of the dashboard works.
+import { registerFeature } from './features.js';
+import { addHook } from './hooks.js';
+import { localTime } from './format.js';
+import { RewardLedger, state, watch } from './state.js';
+
+const SAMPLE_GAP_MS = 4000;
+const SAMPLES_KEPT = 20;
+const TICK = '#94a3b8';
+const GRID = 'rgba(30,41,59,0.4)';
+
+// The node chart's series: label, the value pushed per sample, axis, colours, filled.
+const NODE_SERIES = [
+  ['Uptime (h)', (m) => number(m.uptime).toFixed(2), 'y', '#34d399', 'rgba(52,211,153,0.16)', false],
+  ['Peers', (m) => number(m.peers), 'y1', '#60a5fa', 'rgba(96,165,250,0.16)', false],
+  ['Blocks', (m) => number(m.blocks), 'y1', '#f59e0b', 'rgba(245,158,11,0.16)', false],
+  ['Claimable', (m) => number(m.claimable).toFixed(6), 'y', '#c084fc', 'rgba(192,132,252,0.18)', true],
+  ['Genesis Runs', (m) => number(m.genesisRuns), 'y1', '#fb7185', 'rgba(251,113,133,0.16)', false],
+  ['Network Tests', (m) => number(m.networkTestRuns), 'y1', '#22d3ee', 'rgba(34,211,238,0.16)', false],
+];
+const WATCHED = ['uptime', 'blocks', 'peers', 'claimable', 'genesisRuns', 'networkTestRuns'];
+
+const charts = { node: null, wallet: null, lastSample: -Infinity, watching: false };
+
+// Missing or non-numeric values count as 0.
+function number(value) {
+  const n = Number(value);
+  return Number.isFinite(n) ? n : 0;
+}
+
+// The canvas and the library, or null when either is missing.
+function canvasFor(id) {
+  const canvas = document.getElementById(id);
+  return canvas && typeof window.Chart === 'function' ? canvas : null;
+}
+
+export function initWalletChart() {
+  const canvas = canvasFor('walletChart');
+  if (!canvas) return;
+  charts.wallet?.destroy();
+  charts.wallet = new window.Chart(canvas, {
+    type: 'line',
+    data: {
+      labels: ['Day 1', 'Day 2', 'Day 3', 'Day 4'],
+      datasets: [{
+        label: 'VELT Earnings', data: [0.2, 0.5, 1.1, 1.6], borderColor: '#06b6d4',
+        backgroundColor: 'rgba(6,182,212,0.15)', fill: true, tension: 0.4,
+      }],
+    },
+    options: {
+      responsive: true,
+      plugins: { legend: { display: false } },
+      scales: {
+        x: { ticks: { color: TICK }, grid: { display: false } },
+        y: { ticks: { color: TICK }, grid: { color: '#1e293b' } },
+      },
+    },
+  });
+}
+
+export function initNodeChart(appState = state, watchField = watch) {
+  const canvas = canvasFor('nodeChart');
+  if (!canvas) return;
+  charts.node?.destroy();
+  charts.node = new window.Chart(canvas, {
+    type: 'line',
+    data: {
+      labels: [],
+      datasets: NODE_SERIES.map(([label, , axis, line, fill, filled]) => ({
+        label, data: [], yAxisID: axis, borderColor: line, backgroundColor: fill, fill: filled, tension: 0.35,
+      })),
+    },
+    options: {
+      responsive: true,
+      maintainAspectRatio: false,
+      plugins: { legend: { display: true, labels: { color: '#cbd5e1', boxWidth: 12 } } },
+      scales: {
+        x: { ticks: { color: TICK }, grid: { color: GRID } },
+        y: { position: 'left', beginAtZero: true, ticks: { color: TICK }, grid: { color: GRID } },
+        y1: { position: 'right', beginAtZero: true, ticks: { color: TICK }, grid: { drawOnChartArea: false } },
+      },
+    },
+  });
+  // The watchers are added once: a chart made again is fed by the same ones.
+  if (!charts.watching) {
+    charts.watching = true;
+    for (const field of WATCHED) watchField(field, () => updateNodeChart(appState));
+  }
+}
+
+// One sample at most every 4000 ms, over the whole life of the page; the
+// newest 20 are kept.
+export function updateNodeChart(metrics) {
+  const chart = charts.node;
+  if (!chart) return;
+  const now = Date.now();
+  if (now - charts.lastSample < SAMPLE_GAP_MS) return;
+  charts.lastSample = now;
+  const m = metrics ?? {};
+  chart.data.labels.push(localTime());
+  NODE_SERIES.forEach(([, value], i) => chart.data.datasets[i].data.push(value(m)));
+  if (chart.data.labels.length > SAMPLES_KEPT) {
+    chart.data.labels.shift();
+    for (const dataset of chart.data.datasets) dataset.data.shift();
+  }
+  chart.update();
+}
+
+const setText = (id, text) => {
+  const el = document.getElementById(id);
+  if (el) el.textContent = text;
+};
+
+export function renderRewardFeed() {
+  const entries = state.address ? RewardLedger.get(state.address).slice(-5).reverse() : [];
+  const amount = (e) => number(e?.amount).toFixed(6);
+  const type = (e) => String(e?.type ?? '');
+  const latest = entries.length ? `${type(entries[0])} ${amount(entries[0])} VELT` : 'None';
+  setText('lastReward', latest);
+  setText('dashboardLastReward', latest);
+  const claimable = number(state.claimable);
+  const claim = claimable > 0 ? `Ready to claim ${claimable.toFixed(6)} VELT` : 'No rewards ready to claim';
+  setText('claimStatus', claim);
+  setText('dashboardClaimStatus', claim);
+  const list = document.getElementById('rewardFeed');
+  if (!list) return;
+  const items = entries.length ? entries.map((e) => `${type(e)}: ${amount(e)} VELT`) : ['No reward activity yet.'];
+  list.replaceChildren(...items.map((text) => {
+    const li = document.createElement('li');
+    li.textContent = text;
+    return li;
+  }));
+}
+
+registerFeature({
+  facilities: { initWalletChart, initNodeChart, updateNodeChart, renderRewardFeed },
+  hooks: {
+    'dashboard:charts': () => {
+      initWalletChart();
+      initNodeChart(state, watch);
+    },
+    'render:node-chart': (s) => updateNodeChart(s),
+    'node-chart:update': (metrics) => updateNodeChart(metrics),
+    'render:feeds': () => renderRewardFeed(),
+  },
+});
