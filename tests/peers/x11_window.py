@@ -4,10 +4,12 @@
   x11_window.py state TITLE   print "mapped", "unmapped" or "missing"
   x11_window.py others TITLE  print the titles of the mapped dialogs (transient windows)
   x11_window.py close-others TITLE  send WM_DELETE_WINDOW to every mapped dialog
+  x11_window.py ctrl-q TITLE  focus the window and press Ctrl+Q on the keyboard (XTEST)
 """
 import sys
 
-from Xlib import X, display, protocol
+from Xlib import X, XK, display, protocol
+from Xlib.ext import xtest
 
 
 def find(d, title):
@@ -46,6 +48,16 @@ def close(d, w):
     d.flush()
 
 
+def press_ctrl_q(d, w):
+    w.set_input_focus(X.RevertToParent, X.CurrentTime)
+    d.sync()
+    control = d.keysym_to_keycode(XK.string_to_keysym("Control_L"))
+    q = d.keysym_to_keycode(XK.string_to_keysym("q"))
+    for kind, code in ((X.KeyPress, control), (X.KeyPress, q), (X.KeyRelease, q), (X.KeyRelease, control)):
+        xtest.fake_input(d, kind, code)
+    d.sync()
+
+
 def main():
     action, title = sys.argv[1], sys.argv[2]
     d = display.Display()
@@ -62,6 +74,9 @@ def main():
         return
     if w is None:
         sys.exit("no window titled " + title)
+    if action == "ctrl-q":
+        press_ctrl_q(d, w)
+        return
     close(d, w)
 
 

@@ -1,7 +1,9 @@
 #include "shell/gtk/desktop_app.h"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -89,12 +91,26 @@ int run_desktop(int argc, char** argv) {
   Setup setup{&window, &tray};
   g_signal_connect(window.window(), "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
                      auto* s = static_cast<Setup*>(data);
-                     // Without a tray host nothing could bring a hidden window back.
+                     // Closing hides the window while the tray can bring it back;
+                     // without a tray host nothing could, so closing quits.
                      if (s->tray->visible()) s->window->hide();
-                     else s->window->minimise();
+                     else gtk_main_quit();
                      return TRUE;
                    }),
                    &setup);
+  // Ctrl+Q quits from the window, as the tray menu's Quit does.
+  GtkAccelGroup* keys = gtk_accel_group_new();
+  gtk_accel_group_connect(keys, GDK_KEY_q, GDK_CONTROL_MASK, GTK_ACCEL_VISIBLE,
+                          g_cclosure_new(G_CALLBACK(+[]() { gtk_main_quit(); }), nullptr, nullptr));
+  gtk_window_add_accel_group(window.window(), keys);
+  g_object_unref(keys);
+  // SIGTERM and SIGINT end the program as Quit does: the main loop ends, the
+  // node's worker is stopped and joined, files are closed, status 0.
+  for (int sig : {SIGTERM, SIGINT})
+    g_unix_signal_add(sig, +[](gpointer) -> gboolean {
+      gtk_main_quit();
+      return G_SOURCE_REMOVE;
+    }, nullptr);
   if (kAutomation)  // a WebDriver session's end closes the program
     g_signal_connect(window.view(), "close", G_CALLBACK(+[](WebKitWebView*, gpointer) { gtk_main_quit(); }), nullptr);
 

@@ -83,6 +83,9 @@ MainWindow::MainWindow(Application& app, const Configuration& config, SystemOpen
                                        "settings", settings, "is-controlled-by-automation", options.automation,
                                        nullptr));
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&MainWindow::on_decide_policy), this);
+  // The page's own dark background from the first frame, before the page paints.
+  const GdkRGBA page_background{0x0b / 255.0, 0x0f / 255.0, 0x1a / 255.0, 1.0};
+  webkit_web_view_set_background_color(view_, &page_background);
   if (on_first_load_)
     g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
                        auto* w = static_cast<MainWindow*>(self);
