@@ -9,7 +9,10 @@ namespace veltrane {
 // $XDG_DATA_HOME/veltrane/node/data, with $XDG_DATA_HOME defaulting to
 // $HOME/.local/share; "DIR_ERROR" when neither gives an absolute folder.
 Result<std::filesystem::path> per_user_data_folder();
-// The web view's page store and caches: $XDG_DATA_HOME/veltrane/node/webview.
+// The web view's page store: $XDG_DATA_HOME/veltrane/node/webview.
 Result<std::filesystem::path> web_view_data_folder();
+// The web view's caches, which may be thrown away: $XDG_CACHE_HOME/veltrane/node/webview,
+// with $XDG_CACHE_HOME defaulting to $HOME/.cache.
+Result<std::filesystem::path> web_view_cache_folder();
 
 }  // namespace veltrane

@@ -51,7 +51,7 @@ test('each way to quit ends the program with status 0 and leaves the wallet file
   ];
   for (const [way, quit] of ways) {
     const app = await startWindow();
-    const keystore = path.join(app.dataHome, 'veltrane', 'node', 'wallet.json');
+    const keystore = path.join(app.dataHome, 'veltrane', 'node', 'data', 'wallet.json');
     fs.mkdirSync(path.dirname(keystore), { recursive: true });
     const record = '{"salt":[1],"nonce":[2],"ciphertext":[3]}';
     fs.writeFileSync(keystore, record, { mode: 0o600 });

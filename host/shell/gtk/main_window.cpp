@@ -52,9 +52,10 @@ MainWindow::MainWindow(Application& app, const Configuration& config, SystemOpen
     : app_(app), config_(config), on_first_load_(std::move(options.on_first_load)), opener_(opener) {
   // The page store must survive restarts: a persistent data manager.
   auto data = web_view_data_folder();
-  if (!data) fatal("the per-user folders cannot be resolved");
+  auto cache = web_view_cache_folder();
+  if (!data || !cache) fatal("the per-user folders cannot be resolved");
   g_autoptr(WebKitWebsiteDataManager) manager = webkit_website_data_manager_new(
-      "base-data-directory", data->c_str(), "base-cache-directory", (*data / "cache").c_str(), nullptr);
+      "base-data-directory", data->c_str(), "base-cache-directory", cache->c_str(), nullptr);
   context_ = webkit_web_context_new_with_website_data_manager(manager);
   webkit_web_context_register_uri_scheme(context_, "app", &MainWindow::on_scheme_request, this, nullptr);
   if (options.automation) {
