@@ -27,5 +27,10 @@ Result<std::filesystem::path> app_folder(const char* variable, const char* fallb
 Result<std::filesystem::path> per_user_data_folder() { return app_folder("XDG_DATA_HOME", ".local/share", "data"); }
 Result<std::filesystem::path> web_view_data_folder() { return app_folder("XDG_DATA_HOME", ".local/share", "webview"); }
 Result<std::filesystem::path> web_view_cache_folder() { return app_folder("XDG_CACHE_HOME", ".cache", "webview"); }
+Result<std::filesystem::path> log_folder() {
+  auto base = xdg_home("XDG_STATE_HOME", ".local/state");
+  if (!base) return base;
+  return *base / "veltrane" / "node";
+}
 
 }  // namespace veltrane

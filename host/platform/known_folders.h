@@ -14,5 +14,8 @@ Result<std::filesystem::path> web_view_data_folder();
 // The web view's caches, which may be thrown away: $XDG_CACHE_HOME/veltrane/node/webview,
 // with $XDG_CACHE_HOME defaulting to $HOME/.cache.
 Result<std::filesystem::path> web_view_cache_folder();
+// The program's log: $XDG_STATE_HOME/veltrane/node, with $XDG_STATE_HOME
+// defaulting to $HOME/.local/state.
+Result<std::filesystem::path> log_folder();
 
 }  // namespace veltrane

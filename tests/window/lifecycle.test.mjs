@@ -17,7 +17,7 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 async function startWindow() {
   const dataHome = fs.mkdtempSync(path.join(os.tmpdir(), 'veltrane-life-'));
   const child = spawn(path.join(buildDir, 'veltrane-node'), [], {
-    env: { ...process.env, XDG_DATA_HOME: dataHome, XDG_CACHE_HOME: path.join(dataHome, 'cache') },
+    env: { ...process.env, XDG_DATA_HOME: dataHome, XDG_CACHE_HOME: path.join(dataHome, 'cache'), XDG_STATE_HOME: path.join(dataHome, 'state') },
     stdio: ['ignore', 'ignore', 'pipe'],
   });
   let stderr = '';
@@ -59,6 +59,9 @@ test('each way to quit ends the program with status 0 and leaves the wallet file
     const { code, signal, stderr } = await app.ended();
     assert.deepEqual({ code, signal }, { code: 0, signal: null }, `${way}: ${stderr}`);
     assert.equal(fs.readFileSync(keystore, 'utf8'), record, way);
+    // Started without a terminal, its standard error went to its log file.
+    const log = path.join(app.dataHome, 'state', 'veltrane', 'node', 'veltrane-node.log');
+    assert.equal(fs.statSync(log).mode & 0o777, 0o600, way);
     fs.rmSync(app.dataHome, { recursive: true, force: true });
   }
 });

@@ -22,7 +22,7 @@ before(async () => {
     if (line === 'ready') resolve();
     if (line.startsWith('item ')) trayItems.push(line.slice(5));
   }));
-  driver = await startDriver({ XDG_DATA_HOME: dataHome });
+  driver = await startDriver({ XDG_DATA_HOME: dataHome, XDG_STATE_HOME: dataHome });
 });
 
 after(() => {

@@ -2,11 +2,13 @@
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +16,8 @@
 #include "app/host_assembly.h"
 #include "config/identity.h"
 #include "core/fatal.h"
+#include "platform/known_folders.h"
+#include "platform/log_file.h"
 #include "platform/memory.h"
 #include "platform/posix_process.h"
 #include "platform/xdg_opener.h"
@@ -37,6 +41,9 @@ void avoid_blank_views() {
   std::error_code ec;
   if (std::filesystem::exists("/proc/driver/nvidia/version", ec)) setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 1);
 }
+
+constexpr std::size_t kLogBytes = 1 << 20;
+constexpr int kLogsKept = 3;
 
 struct Setup {
   MainWindow* window;
@@ -62,6 +69,18 @@ int run_desktop(int argc, char** argv) {
   }
   tune_allocator();
   avoid_blank_views();
+  // Started from a launcher, nothing shows standard error: it goes to the log.
+  std::optional<LogFile> log;
+  if (!::isatty(STDERR_FILENO)) {
+    if (auto folder = log_folder()) {
+      log.emplace(*folder / "veltrane-node.log", kLogBytes, kLogsKept);
+      if (auto attached = log->attach(); !attached) log.reset();
+      else g_timeout_add_seconds(600, +[](gpointer l) -> gboolean {
+        static_cast<LogFile*>(l)->rotate_if_large();
+        return G_SOURCE_CONTINUE;
+      }, &*log);
+    }
+  }
   // The shell's application: GTK on this thread, which runs the event loop.
   if (!gtk_init_check(&argc, &argv)) fatal("the application failed while running: no display to open a window on");
 
