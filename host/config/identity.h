@@ -9,6 +9,8 @@ inline constexpr std::string_view kVersion = "0.1.3";
 inline constexpr std::string_view kIdentifier = "com.orvik.veltrane-node";
 inline constexpr std::string_view kAuthors = "Veltrane";
 inline constexpr std::string_view kDescription = "VELTRANE NETWORK NODE App";
+// The desktop entry's id, the icon's name and the window class on Linux desktops.
+inline constexpr std::string_view kDesktopId = "network.veltrane.Node";
 inline constexpr std::string_view kPackageName = "veltrane-node-beta";
 inline constexpr std::string_view kMainWindowLabel = "main";
 inline constexpr std::string_view kMainWindowTitle = "Veltrane Node";

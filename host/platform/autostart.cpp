@@ -38,8 +38,10 @@ Status enable_autostart(const std::string& executable) {
   std::error_code ec;
   std::filesystem::create_directories(path->parent_path(), ec);
   if (ec) return error("the autostart folder cannot be created");
+  // Started at login the window stays hidden: the tray icon brings it up.
   const std::string entry = "[Desktop Entry]\nType=Application\nName=" + std::string(identity::kProductName) +
                             "\nComment=" + std::string(identity::kDescription) + "\nExec=" + exec_value(executable) +
+                            " --hidden\nIcon=" + std::string(identity::kDesktopId) +
                             "\nTerminal=false\nX-GNOME-Autostart-enabled=true\n";
   return write_file_atomically(*path, entry);
 }

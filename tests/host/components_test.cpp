@@ -97,7 +97,7 @@ TEST(AutostartEntry, EnableWritesDisableRemoves) {
   EXPECT_TRUE(*autostart_enabled());
   const std::string entry = *read_whole_file(config.path() / "autostart" / "veltrane-node.desktop");
   EXPECT_NE(entry.find("[Desktop Entry]\nType=Application\nName=Veltrane Node\n"), std::string::npos);
-  EXPECT_NE(entry.find("\nExec=\"/opt/Veltrane Node/veltrane-node\"\n"), std::string::npos);
+  EXPECT_NE(entry.find("\nExec=\"/opt/Veltrane Node/veltrane-node\" --hidden\nIcon=network.veltrane.Node\n"), std::string::npos);
   ASSERT_TRUE(disable_autostart());
   EXPECT_FALSE(*autostart_enabled());
   EXPECT_TRUE(disable_autostart());  // already gone is fine

@@ -13,18 +13,23 @@ from Xlib.ext import xtest
 
 
 def find(d, title):
+    """The window with that title: a mapped one first, the largest of them
+    (the tray's fallback icon may carry the same title, unmapped or tiny)."""
+    found = []
+
     def walk(w):
         try:
             if w.get_wm_name() == title:
-                return w
+                geometry = w.get_geometry()
+                found.append((w.get_attributes().map_state == X.IsViewable, geometry.width * geometry.height, w))
             for child in w.query_tree().children:
-                found = walk(child)
-                if found:
-                    return found
+                walk(child)
         except Exception:
-            return None
+            pass
+    walk(d.screen().root)
+    if not found:
         return None
-    return walk(d.screen().root)
+    return max(found, key=lambda f: (f[0], f[1]))[2]
 
 
 def others(d, title):

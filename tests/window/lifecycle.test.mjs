@@ -14,24 +14,30 @@ const TITLE = 'Veltrane Node';
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // Starts the window program with a data folder of its own; answers once its window is mapped.
-async function startWindow() {
+async function startWindow(args = []) {
   const dataHome = fs.mkdtempSync(path.join(os.tmpdir(), 'veltrane-life-'));
-  const child = spawn(path.join(buildDir, 'veltrane-node'), [], {
+  const child = spawn(path.join(buildDir, 'veltrane-node'), args, {
     env: { ...process.env, XDG_DATA_HOME: dataHome, XDG_CACHE_HOME: path.join(dataHome, 'cache'), XDG_STATE_HOME: path.join(dataHome, 'state') },
     stdio: ['ignore', 'ignore', 'pipe'],
   });
   let stderr = '';
   child.stderr.on('data', (d) => { stderr += d; });
   const exited = once(child, 'exit');
-  const until = Date.now() + 30000;
+  const started = Date.now();
+  const until = started + 30000;
   while (x11('state', TITLE) !== 'mapped') {
     if (child.exitCode !== null) throw new Error(`the window program ended early: ${stderr}`);
-    if (Date.now() > until) throw new Error('the window did not appear');
+    if (Date.now() > until) {
+      child.kill('SIGKILL');
+      throw new Error('the window did not appear');
+    }
     await sleep(100);
   }
+  const mappedAfter = Date.now() - started;
   await sleep(1000);  // the page is loaded and running
   return {
     child,
+    mappedAfter,
     dataHome,
     async ended(ms = 15000) {
       const timer = setTimeout(() => child.kill('SIGKILL'), ms);
@@ -64,4 +70,12 @@ test('each way to quit ends the program with status 0 and leaves the wallet file
     assert.equal(fs.statSync(log).mode & 0o777, 0o600, way);
     fs.rmSync(app.dataHome, { recursive: true, force: true });
   }
+});
+
+test('started hidden with no tray icon to bring it up, the window shows after a moment', async () => {
+  const app = await startWindow(['--hidden']);
+  assert.ok(app.mappedAfter >= 2500, `shown after ${app.mappedAfter} ms`);
+  app.child.kill('SIGTERM');
+  assert.equal((await app.ended()).code, 0);
+  fs.rmSync(app.dataHome, { recursive: true, force: true });
 });

@@ -44,6 +44,7 @@ void avoid_blank_views() {
 
 constexpr std::size_t kLogBytes = 1 << 20;
 constexpr int kLogsKept = 3;
+constexpr guint kTrayGraceSeconds = 3;
 
 struct Setup {
   MainWindow* window;
@@ -57,8 +58,9 @@ int run_desktop(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
     if (a == "--help" || a == "-h") {
-      std::printf("usage: veltrane-node [--deployment FILE] [--help] [--version]\n"
+      std::printf("usage: veltrane-node [--hidden] [--deployment FILE] [--help] [--version]\n"
                   "Opens the Veltrane Node window: the wallet, the node and its storage.\n"
+                  "  --hidden           start with the window hidden; the tray icon shows it\n"
                   "  --deployment FILE  use these deployment settings instead of the built-in ones\n");
       return 0;
     }
@@ -101,13 +103,22 @@ int run_desktop(int argc, char** argv) {
   auto host = assemble_host(ShellServices{events, opener, dialogs, process}, std::move(host_options));
   if (!host) fatal(host.error());
 
-  MainWindow window(*host->app, host->config, opener, MainWindowOptions{kAutomation, {}});
+  bool hidden = false;
+  for (int i = 1; i < argc; ++i) hidden = hidden || std::string_view(argv[i]) == "--hidden";
+  MainWindow window(*host->app, host->config, opener, MainWindowOptions{kAutomation, {}, hidden});
   events.attach(&window);
   dialogs.attach(window.window());
 
   // The setup step: the tray icon, and closing the window only hides it.
   Tray tray([&window] { window.show_and_focus(); }, [] { gtk_main_quit(); });
   Setup setup{&window, &tray};
+  // Started hidden, the window shows after all when no tray icon appears to bring it up.
+  if (hidden)
+    g_timeout_add_seconds(kTrayGraceSeconds, +[](gpointer data) -> gboolean {
+      auto* s = static_cast<Setup*>(data);
+      if (!s->tray->visible()) s->window->show_and_focus();
+      return G_SOURCE_REMOVE;
+    }, &setup);
   g_signal_connect(window.window(), "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
                      auto* s = static_cast<Setup*>(data);
                      // Closing hides the window while the tray can bring it back;

@@ -109,7 +109,8 @@ MainWindow::MainWindow(Application& app, const Configuration& config, SystemOpen
   }
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   webkit_web_view_load_uri(view_, (kOwnPrefix + std::string(identity::kMainWindowContent)).c_str());
-  gtk_widget_show_all(GTK_WIDGET(window_));
+  gtk_widget_show(GTK_WIDGET(view_));
+  if (!options.start_hidden) gtk_widget_show(GTK_WIDGET(window_));
 }
 
 MainWindow::~MainWindow() {

@@ -16,6 +16,7 @@ namespace veltrane {
 struct MainWindowOptions {
   bool automation = false;              // test builds only: WebDriver may drive the view
   std::function<void()> on_first_load;  // told once, when the first page has loaded
+  bool start_hidden = false;            // made and loaded, but not shown until asked
 };
 
 class MainWindow {
