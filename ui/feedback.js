@@ -325,7 +325,12 @@ export function appendLogLine(line) {
   const logs = document.getElementById('logs');
   if (!logs) return;
   logs.appendChild(document.createTextNode(`\n${line}`));
-  while (logs.childNodes.length > LOG_LINES_KEPT) logs.firstChild.remove();
+  if (logs.childNodes.length > LOG_LINES_KEPT) {
+    while (logs.childNodes.length > LOG_LINES_KEPT) logs.firstChild.remove();
+    // The oldest line kept now opens the panel: no blank line above it.
+    const first = logs.firstChild;
+    if (first && first.nodeType === 3 && first.data.startsWith('\n')) first.data = first.data.slice(1);
+  }
   logs.scrollTop = logs.scrollHeight;
 }
 

@@ -9,17 +9,21 @@ export function shortAddress(address) {
   return address.length > 10 ? `${address.slice(0, 6)}...${address.slice(-4)}` : address;
 }
 
+// "0 B", "1023 B", "1.5 KB", "10 KB", "5.0 GB", "2048 TB": scaled by 1024 up
+// to terabytes, one decimal below 10 (never for bytes). Anything but a
+// positive number of bytes reads as none.
+const BYTE_UNITS = ['B', 'KB', 'MB', 'GB', 'TB'];
+
 export function formatBytes(bytes) {
-  const value = Number(bytes) || 0;
-  if (value < 1024) return `${value} B`;
-  const units = ['KB', 'MB', 'GB', 'TB', 'PB'];
-  let scaled = value;
-  let unit = -1;
-  while (scaled >= 1024 && unit < units.length - 1) {
+  if (typeof bytes !== 'number' || !Number.isFinite(bytes) || bytes <= 0) return '0 B';
+  let scaled = bytes;
+  let unit = 0;
+  while (scaled >= 1024 && unit < BYTE_UNITS.length - 1) {
     scaled /= 1024;
     unit += 1;
   }
-  return `${scaled.toFixed(scaled >= 100 ? 0 : scaled >= 10 ? 1 : 2)} ${units[unit]}`;
+  const decimals = scaled >= 10 || unit === 0 ? 0 : 1;
+  return `${scaled.toFixed(decimals)} ${BYTE_UNITS[unit]}`;
 }
 
 export function localTime(date = new Date()) {

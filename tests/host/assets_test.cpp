@@ -128,10 +128,8 @@ TEST(EmbeddedAssets, EveryEntryDecompressesToItsSourceFile) {
   for (const auto& f : embedded_asset_table()) {
     auto body = assets.read(f.path);
     ASSERT_TRUE(body) << f.path;
-    const fs::path source = f.path == "/chart.umd.js"
-                                ? fs::path(VELTRANE_SOURCE_DIR) / "node_modules/chart.js/dist/chart.umd.js"
-                                : ui / std::string(f.path.substr(1));
-    EXPECT_EQ(*body, slurp(source)) << f.path;
+    if (is_vendored_asset(f.path)) continue;  // built from npm packages: below
+    EXPECT_EQ(*body, slurp(ui / std::string(f.path.substr(1)))) << f.path;
     ++count;
   }
   for (const char* required : {"/index.html", "/manifest.web.json", "/assets/icon-192.png", "/assets/icon-512.png",
@@ -141,6 +139,28 @@ TEST(EmbeddedAssets, EveryEntryDecompressesToItsSourceFile) {
     EXPECT_EQ(a->path, required);
   }
   EXPECT_GE(count, 6u);
+}
+
+TEST(EmbeddedAssets, ThirdPartyPageCodeComesFromItsNpmPackages) {
+  const fs::path npm = fs::path(VELTRANE_SOURCE_DIR) / "node_modules";
+  const EmbeddedAssets assets;
+  EXPECT_EQ(assets.read("/chart.umd.js"), slurp(npm / "chart.js/dist/chart.umd.js"));
+  EXPECT_EQ(assets.read("/vendor/firebase-app.js"), slurp(npm / "firebase/firebase-app.js"));
+  // The database module as shipped, except that it imports the app module
+  // served beside it rather than the one on Google's CDN.
+  std::string database = slurp(npm / "firebase/firebase-database.js");
+  const std::string cdn = "\"https://www.gstatic.com/firebasejs/10.7.1/firebase-app.js\"";
+  const auto at = database.find(cdn);
+  ASSERT_NE(at, std::string::npos);
+  database.replace(at, cdn.size(), "\"./firebase-app.js\"");
+  auto served = assets.read("/vendor/firebase-database.js");
+  ASSERT_TRUE(served);
+  EXPECT_EQ(*served, database);
+  EXPECT_EQ(served->find("gstatic.com"), std::string::npos);
+  for (const char* path : {"/chart.umd.js", "/vendor/firebase-app.js", "/vendor/firebase-database.js"}) {
+    EXPECT_TRUE(is_vendored_asset(path)) << path;
+    EXPECT_EQ(content_type_for(path), "text/javascript") << path;
+  }
 }
 
 TEST(EmbeddedAssets, ManifestIsExact) {

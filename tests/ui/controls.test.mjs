@@ -35,6 +35,8 @@ function seen() {
     dialogs: [...document.querySelectorAll('.modal')].filter((m) => !m.classList.contains('hidden')).length,
     tab: document.querySelector('.tab.active')?.id,
     classes: [...document.querySelectorAll('body, body *')].map((e) => e.getAttribute('class') ?? '').join('|'),
+    // The runtime log and the quick stake's message line answer some buttons.
+    lines: ['logs', 'stakeMsg'].map((id) => document.getElementById(id)?.textContent),
     address: location.href,
   });
 }

@@ -165,6 +165,8 @@ describe('dashboard frame', () => {
         tiles: ['nodeStatus', 'walletBalance', 'allocatedStorage', 'peers', 'downtime'].map((id) => document.getElementById(id).textContent),
         sidebar: document.querySelector('#sidebarWalletSummary .walletAddress').textContent,
         address: window.state.address,
+        // 25 GB after unlock until the host's storage status says otherwise.
+        storage: window.state.storage,
         network: document.querySelector('#settings .networkLabel').textContent,
         bar: [...document.querySelectorAll('.mobile-nav')].map((b) => getComputedStyle(b).display),
         stored: localStorage.getItem('public_nodes'),
@@ -172,7 +174,7 @@ describe('dashboard frame', () => {
       assert.equal(drawn.errors.length, 1, `${damaged}: one report, not ${drawn.errors.join(' | ')}`);
       assert.match(drawn.errors[0], /^Stored list public_nodes is unreadable and reads as empty: /, damaged);
       assert.equal(drawn.logged, 1, `${damaged}: one line in the runtime log`);
-      assert.deepEqual(drawn.tiles, ['Stopped', '1.000000 VELT', '25 GB', '3', '0m'], `${damaged}: the pass went on to the end`);
+      assert.deepEqual(drawn.tiles, ['Stopped', '1.000000 VELT', `${drawn.storage} GB`, '3', '0m'], `${damaged}: the pass went on to the end`);
       assert.equal(drawn.sidebar, `${drawn.address.slice(0, 6)}...${drawn.address.slice(-4)}`);
       assert.equal(drawn.network, 'Testnet');
       assert.deepEqual(drawn.bar, ['grid'], `${damaged}: the start went on to the bottom bar`);

@@ -106,6 +106,7 @@ describe('node engine and peer list, desktop mode, against the test network', ()
     await intoDashboard(page, pages.url);
     const first = await page.evaluate(() => {
       const s = window.state;
+      s.storage = 25; // the worked example's allocation
       s.lastTick = Date.now() - 10 * 3600 * 1000; // the previous run ended ten hours ago
       s.nodeRunning = true; // as the node controls do before starting the engine
       window.Worker.start();

@@ -36,6 +36,12 @@ export async function webPages() {
       body = `export const deployment = ${JSON.stringify(settings)};\nexport default deployment;\n`;
     } else if (file === '/chart.umd.js') {
       body = fs.readFileSync('node_modules/chart.js/dist/chart.umd.js');
+    } else if (file === '/vendor/firebase-app.js') {
+      body = fs.readFileSync('node_modules/firebase/firebase-app.js');
+    } else if (file === '/vendor/firebase-database.js') {
+      // As the program serves it: importing the app module beside it.
+      body = fs.readFileSync('node_modules/firebase/firebase-database.js', 'utf8')
+        .replace('"https://www.gstatic.com/firebasejs/10.7.1/firebase-app.js"', '"./firebase-app.js"');
     } else {
       const full = path.join('ui', path.normalize(file));
       if (!full.startsWith('ui' + path.sep) || !fs.existsSync(full)) {

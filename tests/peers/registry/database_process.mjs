@@ -1,0 +1,65 @@
+// Starts the registry's test database (firebase-server) as its own process
+// and reads and writes it from outside the pages: through its REST API, and
+// as a second, independent client (the Firebase node client that
+// firebase-server itself runs on) that sees every change as it happens.
+import { spawn } from 'node:child_process';
+import { once } from 'node:events';
+import { createRequire } from 'node:module';
+import readline from 'node:readline';
+import { fileURLToPath } from 'node:url';
+
+export const serverScript = fileURLToPath(new URL('./server.mjs', import.meta.url));
+const NAMESPACE = 'veltrane-test';
+
+export async function startDatabase({ port = 0 } = {}) {
+  const child = spawn(process.execPath, [serverScript, '--port', String(port)], { stdio: ['ignore', 'pipe', 'pipe'] });
+  let stderr = '';
+  child.stderr.setEncoding('utf8');
+  child.stderr.on('data', (d) => { stderr += d; });
+  const lines = readline.createInterface({ input: child.stdout });
+  const [first] = await Promise.race([
+    once(lines, 'line'),
+    once(child, 'exit').then(([code]) => { throw new Error(`the registry database exited with ${code}: ${stderr}`); }),
+  ]);
+  const { url } = JSON.parse(first);
+  const rest = async (method, path, body) => {
+    const res = await fetch(`${url}/${path}.json`, {
+      method,
+      ...(body === undefined ? {} : { body: JSON.stringify(body), headers: { 'Content-Type': 'application/json' } }),
+    });
+    if (!res.ok) throw new Error(`${method} ${path}: HTTP ${res.status}`);
+    return res.json();
+  };
+  return {
+    child,
+    url,
+    port: Number(new URL(url).port),
+    // The pages' databaseURL.
+    databaseURL: `${url}?ns=${NAMESPACE}`,
+    get: (path) => rest('GET', path),
+    put: (path, value) => rest('PUT', path, value),
+    patch: (path, fields) => rest('PATCH', path, fields),
+    async stop() {
+      if (child.exitCode !== null || child.signalCode !== null) return;
+      child.kill('SIGTERM');
+      await once(child, 'exit');
+    },
+  };
+}
+
+// Every value the path takes, in order, as an independent client sees it.
+export function observe(database, path) {
+  const require = createRequire(import.meta.url);
+  const firebase = require('firebase-server/node_modules/firebase');
+  const app = firebase.initializeApp({ databaseURL: database.databaseURL }, `observer-${path}-${Date.now()}`);
+  const values = [];
+  const ref = app.database().ref(path);
+  ref.on('value', (snapshot) => values.push(snapshot.val()));
+  return {
+    values,
+    async close() {
+      ref.off();
+      await app.delete();
+    },
+  };
+}

@@ -1,0 +1,471 @@
+// The node tab in Chromium through the real bridge and host, against the
+// local test network: the storage node's gates, start, pause, resume and
+// stop with the host's beats; the proof's second submission; staking,
+// claiming, the four node kinds, the engine's health rule and the ticker.
+import assert from 'node:assert/strict';
+import crypto from 'node:crypto';
+import fs from 'node:fs';
+import net from 'node:net';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import { tempDir } from '../peers/network/network_process.mjs';
+import { intoDashboard, openBrowser, screenshotDir, toasts, waitForToast } from './page_harness.mjs';
+import {
+  clearToasts, logMessages, openTab, pagesOnNetwork, recordHostCommands, setStored, stateOf, text, waitForLogMessage,
+} from './node_pages.mjs';
+
+// Before the page's own scripts: each render pass (it rewrites the public
+// node snapshot) noted in a trail, and the live interval timers counted.
+function watchPage() {
+  window.__trail = [];
+  const setItem = Storage.prototype.setItem;
+  Storage.prototype.setItem = function (key, value) {
+    if (key === 'public_nodes') window.__trail.push('render');
+    return setItem.call(this, key, value);
+  };
+  const live = new Set();
+  const setInterval = window.setInterval.bind(window);
+  const clearInterval = window.clearInterval.bind(window);
+  window.setInterval = (...args) => {
+    const id = setInterval(...args);
+    live.add(id);
+    return id;
+  };
+  window.clearInterval = (id) => {
+    live.delete(id);
+    clearInterval(id);
+  };
+  window.__liveIntervals = () => live.size;
+}
+
+// The host's beats noted in the trail, after the page's own reaction to each.
+const followHostTicks = (page) =>
+  page.evaluate(() => {
+    window.__hostTicks = 0;
+    window.__VELTRANE__.event.listen('node:tick', () => {
+      window.__hostTicks += 1;
+      window.__trail.push('tick');
+    });
+  });
+const hostTicks = (page) => page.evaluate(() => window.__hostTicks);
+
+async function closedPort() {
+  const server = net.createServer();
+  await new Promise((r) => server.listen(0, '127.0.0.1', r));
+  const { port } = server.address();
+  await new Promise((r) => server.close(r));
+  return port;
+}
+
+const close = (a, b, why) => assert.ok(Math.abs(a - b) < 1e-9, `${why}: ${a} is not ${b}`);
+
+describe('node controls against the test network', () => {
+  let env, ui, page, storageDir, sent;
+
+  before(async () => {
+    storageDir = path.join(tempDir(), 'Node Storage');
+    fs.mkdirSync(storageDir);
+    for (const [name, size] of [['a.bin', 100], ['b.bin', 200], ['c.bin', 300]]) fs.writeFileSync(path.join(storageDir, name), Buffer.alloc(size, 1));
+    // One proof attempt in 16 qualifies, so proofs come within seconds.
+    env = await pagesOnNetwork({ networkArgs: ['--difficulty', '0'], bridgeArgs: ['--node-difficulty', '0', '--pick-folder', storageDir] });
+    ui = await openBrowser();
+    page = ui.page;
+    await ui.context.addInitScript(watchPage);
+    await intoDashboard(page, env.pages.url);
+    await page.waitForFunction(() => window.state.storagePath !== '');
+    await setStored(page, [['balance', 'balance', 5]]);
+    await openTab(page, 'node');
+    sent = recordHostCommands(page);
+    await followHostTicks(page);
+  });
+  after(async () => {
+    await page?.evaluate(() => window.Worker.stop()).catch(() => {});
+    await ui?.browser.close();
+    await env?.stop();
+  });
+
+  test('the storage node does not start without storage or the minimum stake; each gate opens the storage modal', async () => {
+    const cases = [
+      // what is missing, the page's storage before the start, the toast, the field focused in the modal
+      { why: 'no folder (desktop)', values: { storagePath: '', storage: 10, staked: 1 }, toast: 'Allocate storage first', focused: 'storageInput' },
+      { why: 'no capacity', values: { storage: 0, staked: 1 }, toast: 'Allocate storage before starting the storage node', focused: 'storageInput' },
+      { why: 'a stake of 0.05', values: { storage: 10, staked: 0.05 }, toast: 'Stake at least 0.1 VELT before starting a node task', focused: 'stakeInput' },
+    ];
+    const saved = await stateOf(page, 'storagePath', 'storage', 'staked');
+    for (const c of cases) {
+      await clearToasts(page);
+      await page.evaluate(([before, values]) => Object.assign(window.state, before, values), [saved, c.values]);
+      await page.click('#storageToggle');
+      await waitForToast(page, c.toast);
+      assert.deepEqual(
+        await page.evaluate(() => [window.state.nodeRunning, document.getElementById('storageModal').classList.contains('hidden'), document.activeElement.id]),
+        [false, false, c.focused],
+        c.why,
+      );
+      await page.click('#storageModal [data-close]');
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'storageToggle', `${c.why}: the focus is back`);
+    }
+    await page.evaluate((values) => Object.assign(window.state, values), saved);
+    assert.equal(await text(page, '#storageStatus'), 'Stopped');
+    assert.ok(!sent.some((c) => c.cmd === 'node_start'));
+  });
+
+  test('allocating with the picked folder and a stake: the host records it, and the index reaches the network', async () => {
+    await clearToasts(page);
+    await page.click('#openStorageModalBtn');
+    await page.click('#pickStorageFolderBtn');
+    await waitForToast(page, 'Storage folder selected');
+    assert.equal(await page.inputValue('#storagePathInput'), storageDir);
+    await page.fill('#storageInput', '10');
+    await page.fill('#stakeInput', '0.05');
+    await page.click('#confirmStorageBtn');
+    await waitForToast(page, 'Allocated 10 GB storage');
+    assert.equal(await page.$eval('#storageModal', (m) => m.classList.contains('hidden')), true);
+
+    assert.deepEqual(await stateOf(page, 'storage', 'storagePath', 'staked', 'storageIndexedFiles', 'storageUsedBytes'),
+      { storage: 10, storagePath: storageDir, staked: 0.05, storageIndexedFiles: 3, storageUsedBytes: 600 });
+    close((await stateOf(page, 'balance')).balance, 4.95, 'balance');
+    assert.deepEqual(sent.find((c) => c.cmd === 'storage_allocate').args, { capacityGb: 10, path: storageDir });
+    assert.deepEqual((await env.pages.bridge.invoke('storage_status')).value, { path: storageDir, capacity_gb: 10, bytes_used: 600, file_count: 3 });
+    assert.deepEqual([await text(page, '#storageUsedSpace'), await text(page, '#storageIndexedFiles'), await text(page, '#nodeStorageCard .storagePath')],
+      ['600 B', '3', storageDir]);
+    const lines = await logMessages(page);
+    for (const line of [`Storage folder set to ${storageDir}`, 'Local index synced: 3 files, 600 B', 'Storage index synced: 3 files, 600 B', 'Allocated 10GB and staked 0.05 VELT']) {
+      assert.ok(lines.includes(line), `${line} not in the log`);
+    }
+    const nodeId = await page.evaluate(() => window.Worker.NodeIdentity.getNodeId());
+    const manifest = env.networkState().manifests[nodeId];
+    assert.deepEqual([manifest.totalFiles, manifest.totalBytes], [3, 600]);
+  });
+
+  test('quick stake: the minimum, the balance, and the amount in its shortest form', async () => {
+    const cases = [
+      // typed, message, its colour, staked afterwards
+      ['', '❌ Minimum stake is 0.1 VELT', 'rgb(239, 68, 68)', 0.05],
+      ['0.05', '❌ Minimum stake is 0.1 VELT', 'rgb(239, 68, 68)', 0.05],
+      ['999', 'Insufficient balance', 'rgb(239, 68, 68)', 0.05],
+      ['0.250', '✅ Staked 0.25 VELT', 'rgb(34, 197, 94)', 0.3],
+    ];
+    await openTab(page, 'overview');
+    for (const [typed, message, color, staked] of cases) {
+      await page.fill('#stakeAmount', typed);
+      await page.press('#stakeAmount', 'Enter');
+      assert.deepEqual(await page.$eval('#stakeMsg', (m) => [m.textContent, getComputedStyle(m).color]), [message, color], typed);
+      close((await stateOf(page, 'staked')).staked, staked, `staked after "${typed}"`);
+    }
+    close((await stateOf(page, 'balance')).balance, 4.7, 'balance');
+    assert.equal((await logMessages(page)).at(-1), 'Staked 0.25 VELT');
+    assert.equal(await page.evaluate(() => localStorage.getItem('staked')), String(await page.evaluate(() => window.state.staked)));
+    await openTab(page, 'node');
+  });
+
+  test('started: the host beats and each beat re-renders the page, the engine ticks, the labels and log follow', async () => {
+    // The last run ended two hours ago: the engine's first tick counts the gap, so a reward accrues at once.
+    await page.evaluate(() => {
+      window.state.lastTick = Date.now() - 2 * 3600 * 1000;
+      window.__trail.length = 0;
+    });
+    const blocks = (await stateOf(page, 'blocks')).blocks;
+    await page.click('#storageToggle');
+    assert.deepEqual([await text(page, '#storageStatus'), await text(page, '#storageToggle'), await text(page, '#nodeStatus')], ['Running', '⏸ Pause', 'Running']);
+    assert.equal(await page.$eval('#stopStorageTaskBtn', (b) => b.classList.contains('danger-active')), true);
+    assert.equal(await page.evaluate(() => localStorage.getItem('node_running')), 'true');
+    await waitForLogMessage(page, 'Worker runtime started');
+    assert.ok((await logMessages(page)).includes('Node started'));
+
+    await page.waitForFunction(() => window.__trail.filter((t) => t === 'tick').length >= 6, null, { timeout: 15000 });
+    const trail = await page.evaluate(() => window.__trail.join(' '));
+    const between = trail.split('tick').slice(1, -1);
+    assert.ok(between.length >= 5 && between.every((part) => part.includes('render')), `a render pass between every two beats: ${trail}`);
+
+    await page.waitForFunction((b) => window.state.blocks >= b + 1440 + 1, blocks, { timeout: 15000 });
+    const { uptime, claimable } = await stateOf(page, 'uptime', 'claimable');
+    assert.ok(uptime > 2 && claimable > 0, `uptime ${uptime}, claimable ${claimable}`);
+    const [stored, lastTick] = await page.evaluate(() => [localStorage.getItem('node_last_tick'), window.state.lastTick]);
+    assert.equal(stored, String(lastTick));
+  });
+
+  test("the host's signed proof is submitted a second time, as it came, and verifies at the network", async () => {
+    const answered = page.waitForResponse((r) => r.url().endsWith('/api/node/proof') && r.request().postDataJSON().hash !== undefined, { timeout: 150000 });
+    const response = await answered;
+    const body = response.request().postDataJSON();
+    assert.equal(response.status(), 200, await response.text());
+    assert.equal((await response.json()).accepted, true);
+    const nodeId = await page.evaluate(() => window.Worker.NodeIdentity.getNodeId());
+    assert.deepEqual(Object.keys(body), ['nodeId', 'network', 'hash', 'timestamp']);
+    assert.deepEqual([body.nodeId, body.network], [nodeId, 'testnet']);
+    assert.ok(Math.abs(body.timestamp - Date.now()) < 60000);
+    const { proof, publicKey, signature } = body.hash;
+    assert.match(proof, /^0[0-9a-f]{63}$/);
+    // An independent check of the host's signature over the proof text.
+    const key = crypto.createPublicKey({ key: { kty: 'OKP', crv: 'Ed25519', x: Buffer.from(publicKey, 'base64').toString('base64url') }, format: 'jwk' });
+    assert.equal(crypto.verify(null, Buffer.from(proof), key, Buffer.from(signature, 'base64')), true);
+    assert.equal(publicKey, (await env.pages.bridge.invoke('get_node_public_key')).value);
+    assert.ok(env.networkState().nodes[nodeId].proofs >= 1);
+  });
+
+  test('pause and resume: the host stops and starts beating, in the order asked; labels and log follow', async () => {
+    const from = sent.length;
+    await page.click('#storageToggle');
+    assert.deepEqual([await text(page, '#storageStatus'), await text(page, '#storageToggle')], ['Paused', '▶ Resume']);
+    assert.equal(await page.evaluate(() => localStorage.getItem('storage_paused')), 'true');
+    await page.waitForTimeout(1500); // a beat under way ends
+    const pausedAt = await hostTicks(page);
+    await page.waitForTimeout(2500);
+    assert.equal(await hostTicks(page), pausedAt, 'no beat while paused');
+
+    await page.click('#storageToggle');
+    assert.deepEqual([await text(page, '#storageStatus'), await text(page, '#storageToggle')], ['Running', '⏸ Pause']);
+    await page.waitForFunction((n) => window.__hostTicks > n + 1, pausedAt, { timeout: 5000 });
+    assert.deepEqual(sent.slice(from).map((c) => c.cmd).filter((c) => c.startsWith('node_')), ['node_pause', 'node_resume']);
+    const lines = await logMessages(page);
+    assert.deepEqual(lines.filter((l) => l.startsWith('Storage ')).slice(-2), ['Storage paused', 'Storage resumed']);
+    assert.equal(await page.evaluate(() => localStorage.getItem('storage_paused')), 'false');
+  });
+
+  test('stop: the host stops beating, the node shows stopped', async () => {
+    await page.click('#stopStorageTaskBtn');
+    assert.deepEqual([await text(page, '#storageStatus'), await text(page, '#storageToggle'), await text(page, '#nodeStatus')], ['Stopped', '▶ Start', 'Stopped']);
+    assert.equal(await page.$eval('#stopStorageTaskBtn', (b) => b.classList.contains('danger-active')), false);
+    assert.deepEqual(await page.evaluate(() => [localStorage.getItem('node_running'), localStorage.getItem('storage_paused')]), ['false', 'false']);
+    const lines = await logMessages(page);
+    for (const line of ['Node stopped', 'Worker runtime stopped', 'Storage node stopped']) assert.ok(lines.includes(line), line);
+    await page.waitForTimeout(1500);
+    const ticks = await hostTicks(page);
+    await page.waitForTimeout(2500);
+    assert.equal(await hostTicks(page), ticks, 'the host beats no more');
+  });
+
+  test('claiming moves all that is claimable into the balance and the reward ledger; nothing to claim says so', async () => {
+    const accrued = (await stateOf(page, 'claimable')).claimable;
+    assert.ok(accrued > 0, 'the run accrued a reward');
+    const cases = [
+      // claimable, log line, toast, type
+      [accrued, `Claimed ${accrued.toFixed(6)} VELT`, 'success'],
+      [0.123456789, 'Claimed 0.123457 VELT', 'success'],
+      [0, 'Claim requested but no rewards are ready yet', 'error', 'No claimable rewards yet'],
+    ];
+    const address = (await stateOf(page, 'address')).address;
+    for (const [claimable, line, type, toastText = line] of cases) {
+      await clearToasts(page);
+      await setStored(page, [['claimable', 'claimable', claimable]]);
+      const before = await stateOf(page, 'balance');
+      const entries = await page.evaluate((a) => window.RewardLedger.get(a).length, address);
+      await page.click('#sidebarWalletSummary button');
+      await waitForToast(page, toastText);
+      assert.equal((await toasts(page)).at(-1).type, type);
+      assert.equal((await logMessages(page)).at(-1), line);
+      const after = await stateOf(page, 'balance', 'claimable');
+      close(after.balance, before.balance + claimable, `balance after claiming ${claimable}`);
+      assert.equal(after.claimable, 0);
+      assert.deepEqual(await page.evaluate(() => [localStorage.getItem('claimable'), Number(localStorage.getItem('balance'))]), ['0', after.balance]);
+      const ledger = await page.evaluate((a) => window.RewardLedger.get(a), address);
+      if (claimable > 0) {
+        assert.equal(ledger.length, entries + 1);
+        assert.deepEqual([ledger.at(-1).type, ledger.at(-1).source, ledger.at(-1).amount], ['claim', 'node_rewards', claimable]);
+      } else {
+        assert.equal(ledger.length, entries, 'nothing claimed, nothing written');
+      }
+    }
+  });
+
+  test("the engine's reports become log lines as text; a report without a message is a runtime update", async () => {
+    const cases = [
+      [{ level: 'info', message: '<img src=x onerror="window.__pwned=1">' }, '<img src=x onerror="window.__pwned=1">'],
+      [{ level: 'error', message: 'Heartbeat failed' }, 'ERROR Heartbeat failed'],
+      [{ level: 'error' }, 'ERROR Runtime update'],
+      [{ level: 'info', message: { html: '<b>' } }, 'Runtime update'],
+      [null, 'Runtime update'],
+    ];
+    for (const [detail, line] of cases) {
+      await page.evaluate((d) => window.dispatchEvent(new CustomEvent('node:runtime-log', { detail: d })), detail);
+      assert.equal((await logMessages(page)).at(-1), line, JSON.stringify(detail));
+    }
+    assert.deepEqual(await page.evaluate(() => [window.__pwned, document.querySelectorAll('#logs *').length]), [undefined, 0]);
+
+    await page.click('#nodeRuntimeCard button');
+    assert.deepEqual(await logMessages(page), ['Logs cleared.', 'Node runtime log cleared']);
+  });
+
+  test('the four node kinds: gated on the stake, staked from their cards, started, paused and resumed, stopped', async () => {
+    await setStored(page, [['staked', 'staked', 0], ['balance', 'balance', 5]]);
+    // Without a stake each kind says so and opens its details.
+    const gates = [
+      ['#startEngagementNodeBtn', 'engagementDetails', 'Stake at least 0.1 VELT to run Social Engagement Node'],
+      ['#startGenesisNodeBtn', 'genesisDetails', 'Stake at least 0.1 VELT to run Genesis Node'],
+      ['#startNetworkTestNodeBtn', 'networkTestDetails', 'Stake at least 0.1 VELT to run Network Test Node'],
+    ];
+    for (const [button, details, message] of gates) {
+      await clearToasts(page);
+      await page.click(button);
+      await waitForToast(page, message);
+      assert.equal(await page.$eval(`#${details}`, (d) => d.classList.contains('hidden')), false, details);
+    }
+    assert.deepEqual(await stateOf(page, 'engagementActive', 'genesisActive', 'networkTestActive', 'nodeRunning'),
+      { engagementActive: false, genesisActive: false, networkTestActive: false, nodeRunning: false });
+
+    // Genesis compute: staked from its card, which starts it (and the storage node).
+    await clearToasts(page);
+    await page.fill('#genesisStakeInput', '0.05');
+    await page.click('#genesisStakeBtn');
+    await waitForToast(page, 'Minimum stake is 0.1 VELT');
+    await page.fill('#genesisStakeInput', '0.5');
+    await page.press('#genesisStakeInput', 'Enter');
+    await waitForToast(page, 'Staked 0.50 VELT');
+    await waitForToast(page, 'Genesis node started');
+    assert.deepEqual(await page.evaluate(() => ['genesisStatus', 'startGenesisNodeBtn', 'genesisStakeBtn'].map((id) => document.getElementById(id).textContent)),
+      ['Running', 'Started', 'Add Stake']);
+    assert.deepEqual(await page.evaluate(() => [document.getElementById('startGenesisNodeBtn').disabled, document.getElementById('genesisStakeInput').disabled,
+      document.getElementById('stopGenesisNodeBtn').classList.contains('danger-active'), window.state.nodeRunning, localStorage.getItem('genesis_active')]),
+    [true, true, true, true, 'true']);
+    assert.ok((await logMessages(page)).includes('Staked 0.50 VELT for Genesis Node'));
+    const timersRunning = await page.evaluate(() => window.__liveIntervals());
+
+    // "Add Stake" opens the field, and it stays open for typing while the page re-renders.
+    await page.click('#genesisStakeBtn');
+    assert.deepEqual(await page.evaluate(() => [document.getElementById('genesisStakeInput').disabled, document.getElementById('genesisStakeBtn').textContent, document.activeElement.id]),
+      [false, 'Confirm Stake', 'genesisStakeInput']);
+    const ticks = await hostTicks(page);
+    await page.waitForFunction((n) => window.__hostTicks >= n + 2, ticks);
+    assert.equal(await page.$eval('#genesisStakeInput', (i) => i.disabled), false, 'still open after two beats');
+    await page.fill('#genesisStakeInput', '0.2');
+    await page.click('#genesisStakeBtn');
+    await waitForToast(page, 'Staked 0.20 VELT');
+    close((await stateOf(page, 'staked')).staked, 0.7, 'staked');
+    assert.equal(await page.$eval('#genesisStakeInput', (i) => i.disabled), true);
+
+    // Network test, staked from its card.
+    await page.fill('#networkTestStakeInput', '0.3');
+    await page.click('#networkTestStakeBtn');
+    await waitForToast(page, 'Network test node started');
+    assert.equal(await page.evaluate(() => window.__liveIntervals()), timersRunning + 1, 'one timer for the network test runs');
+
+    // Social engagement: the storage node runs, so it starts.
+    await page.click('#startEngagementNodeBtn');
+    await waitForToast(page, 'Social engagement node started');
+    assert.equal(await page.evaluate(() => localStorage.getItem('engagement_active')), 'true');
+    assert.equal(await text(page, '#engagementStatus'), 'Running');
+
+    // VeltClick: its own stake, a pause and a resume that stakes nothing more.
+    await page.click("button[aria-controls='veltclickDetails']");
+    assert.equal(await page.$eval("button[aria-controls='veltclickDetails']", (b) => b.getAttribute('aria-expanded')), 'true');
+    await page.fill('#veltclickStake', '999');
+    await page.click('#startVeltClickBtn');
+    assert.equal(await page.$eval('.dialog-modal .dialog-message', (m) => m.textContent), 'Insufficient balance');
+    await clearToasts(page);
+    await page.fill('#veltclickStake', '0.2');
+    const beforeVeltClick = await stateOf(page, 'balance', 'staked');
+    await page.click('#startVeltClickBtn');
+    const read = () => page.evaluate(() => ['veltclickStatus', 'veltclickTaskStatus', 'toggleVeltClickBtn', 'startVeltClickBtn'].map((id) => document.getElementById(id).textContent));
+    assert.deepEqual(await read(), ['Running', 'Running', 'Pause', 'Started']);
+    await page.evaluate(() => window.startVeltClick()); // a second start (Enter in its field) stakes nothing more
+    const started = await stateOf(page, 'balance', 'staked', 'veltclickStake');
+    close(started.balance, beforeVeltClick.balance - 0.2, 'balance after VeltClick');
+    close(started.staked, beforeVeltClick.staked + 0.2, 'staked after VeltClick');
+    close(started.veltclickStake, 0.2, 'VeltClick stake');
+
+    await page.click('#toggleVeltClickBtn');
+    assert.deepEqual(await read(), ['Paused', 'Inactive', 'Resume', 'Start']);
+    assert.equal(await page.evaluate(() => localStorage.getItem('veltclick_active')), 'false');
+    await page.click('#toggleVeltClickBtn');
+    assert.deepEqual(await read(), ['Running', 'Running', 'Pause', 'Started']);
+    const resumed = await stateOf(page, 'balance', 'staked');
+    assert.deepEqual(resumed, { balance: started.balance, staked: started.staked }, 'a resume stakes nothing');
+    await page.click('#stopVeltClickBtn');
+    assert.deepEqual(await read(), ['Stopped', 'Inactive', 'Pause', 'Start']);
+    await page.click('#toggleVeltClickBtn');
+    assert.equal(await page.$eval('.dialog-modal .dialog-message', (m) => m.textContent), 'Activate node first');
+    await clearToasts(page);
+    close((await stateOf(page, 'staked')).staked, started.staked, 'the VeltClick stake stays staked');
+    const lines = await logMessages(page);
+    for (const line of ['VeltClick node paused', 'VeltClick node resumed', 'VeltClick node stopped', 'Genesis compute node activated', 'Network test node activated', 'Social engagement node activated']) {
+      assert.ok(lines.includes(line), line);
+    }
+
+    // The runs count while active: a genesis cycle every 15 s, a network test every 20 s.
+    await waitForLogMessage(page, 'Genesis compute cycle completed (1)', 20000);
+    await waitForLogMessage(page, 'Network test run completed (1)', 25000);
+    assert.deepEqual(await page.evaluate(() => [localStorage.getItem('genesis_runs'), localStorage.getItem('network_test_runs'),
+      document.getElementById('genesisRuns').textContent, document.getElementById('networkTestRuns').textContent]), ['1', '1', '1', '1']);
+
+    // Stopped: flags cleared, the runs' timers gone, the storage node left running.
+    for (const [button, message] of [['#stopGenesisNodeBtn', 'Genesis node stopped'], ['#stopNetworkTestNodeBtn', 'Network test node stopped'], ['#stopEngagementNodeBtn', 'Social engagement node stopped']]) {
+      await clearToasts(page);
+      await page.click(button);
+      await waitForToast(page, message);
+    }
+    assert.deepEqual(await page.evaluate(() => ['genesis_active', 'network_test_active', 'engagement_active'].map((k) => localStorage.getItem(k))), ['false', 'false', 'false']);
+    assert.equal(await page.evaluate(() => window.__liveIntervals()), timersRunning - 1, 'the runs\' timers are gone');
+    assert.deepEqual(await page.evaluate(() => [document.getElementById('startGenesisNodeBtn').textContent, document.getElementById('genesisStakeInput').disabled]), ['Start', false]);
+    assert.equal(await page.evaluate(() => window.state.nodeRunning), true);
+  });
+
+  test('screenshots: the node tab with its details open, and the storage modal, wide and narrow', async () => {
+    fs.mkdirSync(screenshotDir, { recursive: true });
+    await page.evaluate(() => document.getElementById('engagementDetails').classList.add('hidden'));
+    for (const [width, height] of [[1200, 800], [800, 900]]) {
+      await page.setViewportSize({ width, height });
+      await openTab(page, 'node');
+      await page.screenshot({ path: path.join(screenshotDir, `node-tab-${width}x${height}.png`), fullPage: true });
+      await page.click('#openStorageModalBtn');
+      await page.screenshot({ path: path.join(screenshotDir, `storage-modal-${width}x${height}.png`) });
+      await page.keyboard.press('Escape');
+      assert.equal(await page.$eval('#storageModal', (m) => m.classList.contains('hidden')), true);
+    }
+    await page.setViewportSize({ width: 1200, height: 800 });
+    await page.click('#stopStorageTaskBtn');
+  });
+
+  test('three failed heartbeats stop the node, with the log lines of each failure and of the stop', async () => {
+    const fresh = await ui.context.newPage();
+    await intoDashboard(fresh, env.pages.url);
+    await fresh.waitForFunction(() => window.state.storagePath !== '');
+    const gone = `http://127.0.0.1:${await closedPort()}`;
+    await fresh.evaluate((base) => window.Worker.init(window.state, base), gone);
+    await openTab(fresh, 'node');
+    await fresh.click('#storageToggle');
+    assert.equal(await text(fresh, '#storageStatus'), 'Running');
+    const failures = () => fresh.evaluate(() => document.getElementById('logs').textContent.split('\n').filter((l) => l.endsWith('] ERROR Heartbeat failed')).length);
+    for (let n = 1; n <= 3; n++) {
+      await fresh.waitForFunction((k) => document.getElementById('logs').textContent.split('\n').filter((l) => l.endsWith('] ERROR Heartbeat failed')).length >= k, n, { timeout: 15000 });
+      await fresh.evaluate(() => { window.state._lastHeartbeat = 0; }); // the next tick beats again, not 30 s later
+    }
+    await waitForLogMessage(fresh, 'ERROR Node stopped after repeated runtime failures');
+    assert.equal(await failures(), 3);
+    const lines = await logMessages(fresh);
+    assert.deepEqual(lines.slice(lines.lastIndexOf('ERROR Heartbeat failed'), lines.lastIndexOf('ERROR Heartbeat failed') + 2),
+      ['ERROR Heartbeat failed', 'ERROR Node stopped after repeated runtime failures']);
+    assert.deepEqual([await text(fresh, '#storageStatus'), await text(fresh, '#storageToggle'), await text(fresh, '#nodeStatus')], ['Stopped', '▶ Start', 'Stopped']);
+    assert.equal(await fresh.evaluate(() => localStorage.getItem('node_running')), 'false');
+    await fresh.evaluate(() => window.Worker.stop());
+    await fresh.close();
+  });
+
+  test('relaunched with the node marked running: it shows running while the engine stays idle, and the ticker counts the silent hour', async () => {
+    const fresh = await ui.context.newPage();
+    await fresh.goto(env.pages.url);
+    await fresh.evaluate(() => {
+      localStorage.setItem('node_running', 'true');
+      localStorage.setItem('node_last_tick', String(Date.now() - 3600 * 1000));
+    });
+    await intoDashboard(fresh, env.pages.url);
+    assert.deepEqual([await text(fresh, '#storageStatus'), await text(fresh, '#nodeStatus')], ['Running', 'Running']);
+    assert.equal(await fresh.evaluate(() => window.state.uptime), 0, 'uptime counts from 0 at every load');
+    await fresh.waitForFunction(() => window.state.uptime > 0, null, { timeout: 8000 });
+    const { uptime, lastTick } = await stateOf(fresh, 'uptime', 'lastTick');
+    assert.ok(uptime > 1 && uptime < 1.01, `uptime ${uptime}`);
+    assert.equal(await fresh.evaluate(() => localStorage.getItem('node_last_tick')), String(lastTick));
+    assert.ok(!(await logMessages(fresh)).includes('Worker runtime started'), 'the engine stays idle');
+
+    // Stopped, the ticker counts downtime instead.
+    await openTab(fresh, 'node');
+    const downtime = (await stateOf(fresh, 'downtimeMinutes')).downtimeMinutes;
+    await fresh.click('#stopStorageTaskBtn');
+    await fresh.waitForFunction((d) => window.state.downtimeMinutes > d, downtime, { timeout: 8000 });
+    assert.equal(await fresh.evaluate(() => Number(localStorage.getItem('node_downtime_minutes'))), (await stateOf(fresh, 'downtimeMinutes')).downtimeMinutes);
+    assert.equal((await stateOf(fresh, 'uptime')).uptime, uptime);
+    await fresh.close();
+    assert.deepEqual(ui.errors, []);
+  });
+});

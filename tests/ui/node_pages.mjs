@@ -1,0 +1,80 @@
+// The dashboard through the real bridge against the local test network, and
+// what the node tab's tests read from a page: its runtime log, the host
+// commands it sent, the toasts it showed.
+import fs from 'node:fs';
+import path from 'node:path';
+
+import { startNetwork, tempDir } from '../peers/network/network_process.mjs';
+import { desktopPages, settled } from './page_harness.mjs';
+
+// The test network, and the pages pointed at it through the deployment settings.
+export async function pagesOnNetwork({ networkArgs = [], bridgeArgs = [] } = {}) {
+  const folder = tempDir();
+  const network = await startNetwork({ args: networkArgs });
+  const settings = JSON.parse(fs.readFileSync('deployment.json', 'utf8'));
+  settings.networks.testnet.api = network.url;
+  settings.networks.mainnet.api = network.url;
+  const deploymentFile = path.join(folder, 'deployment.json');
+  fs.writeFileSync(deploymentFile, JSON.stringify(settings));
+  const pages = await desktopPages({ args: ['--deployment', deploymentFile, ...bridgeArgs] });
+  return {
+    folder,
+    network,
+    pages,
+    networkState: () => JSON.parse(fs.readFileSync(network.stateFile, 'utf8')).networks.testnet,
+    async stop() {
+      await pages.stop();
+      await network.stop();
+    },
+  };
+}
+
+// The runtime log's messages, without their time.
+export const logMessages = (page) =>
+  page.$eval('#logs', (e) => e.textContent.split('\n').map((line) => line.replace(/^\[[^\]]*\] /, '')));
+
+export const waitForLogMessage = (page, message, timeout = 15000) =>
+  page.waitForFunction(
+    (m) => document.getElementById('logs').textContent.split('\n').some((line) => line.replace(/^\[[^\]]*\] /, '') === m),
+    message,
+    { timeout },
+  );
+
+// Every host command the page sends from now on, as { cmd, args }.
+export function recordHostCommands(page) {
+  const sent = [];
+  page.on('request', (request) => {
+    if (request.url().endsWith('/__bridge/invoke')) sent.push(JSON.parse(request.postData()));
+  });
+  return sent;
+}
+
+// Toasts gone, and open dialogs answered with their last button (OK, Cancel, Done).
+export const clearToasts = (page) =>
+  page.evaluate(() => {
+    document.querySelectorAll('.toast').forEach((t) => t.remove());
+    for (const dialog of [...document.querySelectorAll('.dialog-modal')].reverse()) [...dialog.querySelectorAll('button')].at(-1)?.click();
+  });
+
+export const text = (page, selector) => page.$eval(selector, (e) => e.textContent);
+
+// Fields of the page's state, by name.
+export const stateOf = (page, ...fields) => page.evaluate((names) => Object.fromEntries(names.map((n) => [n, window.state[n]])), fields);
+
+// A page store value set in the page and in its state at once.
+export const setStored = (page, values) =>
+  page.evaluate((entries) => {
+    for (const [field, key, value] of entries) {
+      window.state[field] = value;
+      localStorage.setItem(key, String(value));
+    }
+  }, values);
+
+// Shows a tab once any switch under way has ended (a second switch within
+// two frames of the first is dropped), and waits until it shows.
+export async function openTab(page, id) {
+  await settled(page);
+  await page.evaluate((tab) => window.showTab(tab), id);
+  await page.waitForFunction((tab) => document.querySelector('.tab.active')?.id === tab, id);
+  await settled(page);
+}

@@ -1,0 +1,142 @@
+// The registry adapter: announces this node to the network when it starts
+// (registration with the network's API where the page may call it, then the
+// node's record in the registry), keeps the record fresh every 15 seconds
+// and claims the pool's pending tasks as they appear. Loaded the first time
+// the node is started; the heartbeat and the task watch then run for the
+// rest of the page's life, whether the node runs or not.
+import { claimTaskSafely, isDatabaseKey, isSubscription, touchNode, watchCollection, writeNode } from './firebase.js';
+import { registerFeature } from './features.js';
+import { pageBridge } from './host.js';
+import { pageOrigin, remoteCallAllowed } from './remote-call.js';
+import { storage } from './store.js';
+
+const HEARTBEAT_MS = 15000;
+
+const adapter = {
+  nodeId: storage.get('node_id') || null,
+  apiBase: '',
+  heartbeat: null,
+  unwatch: null, // the task watch's subscription, once there is one
+};
+
+// --- the node's record --------------------------------------------------------
+
+// The allocated capacity as a number; 0 when missing or not a number.
+export function storageGB() {
+  const text = storage.get('storage');
+  const value = text === undefined || text.trim() === '' ? 0 : Number(text);
+  return Number.isFinite(value) ? value : 0;
+}
+
+// The full record; without a wallet address it has no `wallet` field.
+export function nodeRecord(now = Date.now()) {
+  const wallet = storage.get('wallet_address');
+  return {
+    ...(wallet ? { wallet } : {}),
+    storageGB: storageGB(),
+    lastSeen: now,
+    status: 'online',
+  };
+}
+
+// --- the node id --------------------------------------------------------------
+
+// The engine's id (it keeps one under "node_id"), or a random one where
+// the page has no engine.
+function localNodeId() {
+  const engine = typeof window !== 'undefined' ? window.Worker : undefined;
+  const getNodeId = engine?.NodeIdentity?.getNodeId;
+  if (typeof getNodeId === 'function') return getNodeId();
+  return crypto.randomUUID();
+}
+
+// Registers the node with the network's API and answers the id to keep: the
+// one the network gave, or ours when it gave none. A failed request or an
+// answer that is not JSON fails the registration.
+async function register(nodeId) {
+  const response = await fetch(`${adapter.apiBase.replace(/\/$/, '')}/api/node/register`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify({
+      nodeId,
+      wallet: storage.get('wallet_address') || null,
+      storageGB: storageGB(),
+      platform: pageBridge() ? 'desktop' : 'web',
+      network: storage.get('network') || 'testnet',
+    }),
+  });
+  if (!response.ok) throw new Error(`REQUEST_${response.status}`);
+  const answer = await response.json();
+  const given = answer !== null && typeof answer === 'object' ? answer.nodeId : undefined;
+  if (given === undefined || given === null) return nodeId;
+  // The id names the node's entry in the registry: one that could not be a
+  // single database key is not taken.
+  if (!isDatabaseKey(given)) {
+    console.warn('The network gave a node id that cannot be used; keeping', nodeId, given);
+    return nodeId;
+  }
+  return given;
+}
+
+// --- the heartbeat and the task watch ----------------------------------------
+
+const claiming = new Set(); // tasks this node's claim is under way for
+
+function claim(taskId) {
+  if (claiming.has(taskId) || !adapter.nodeId) return;
+  claiming.add(taskId);
+  claimTaskSafely(taskId, adapter.nodeId).finally(() => claiming.delete(taskId));
+}
+
+// Every pending task in the pool, in order; any other entry (another status,
+// missing fields, not a record at all) is passed over.
+function onTasks(snapshot) {
+  snapshot.forEach((child) => {
+    const task = child.val();
+    if (task !== null && typeof task === 'object' && task.status === 'pending') claim(child.key);
+  });
+}
+
+// A watch that found the database away is tried again at the next heartbeat.
+let watching = null;
+function watchTasks() {
+  if (adapter.unwatch || watching) return watching;
+  watching = watchCollection('tasks', onTasks)
+    .then((unsubscribe) => {
+      if (isSubscription(unsubscribe)) adapter.unwatch = unsubscribe;
+    })
+    .finally(() => {
+      watching = null;
+    });
+  return watching;
+}
+
+function beat() {
+  if (adapter.nodeId) touchNode(adapter.nodeId);
+  watchTasks();
+}
+
+// --- the adapter --------------------------------------------------------------
+
+export const NetworkAdapter = {
+  async start(apiBase) {
+    adapter.apiBase = typeof apiBase === 'string' && apiBase !== '' ? apiBase : pageOrigin() ?? '';
+    if (!remoteCallAllowed(adapter.apiBase)) {
+      if (!adapter.nodeId) adapter.nodeId = localNodeId();
+    } else {
+      adapter.nodeId ||= localNodeId();
+      // A failed registration ends the start here: no record, no heartbeat.
+      adapter.nodeId = await register(adapter.nodeId);
+    }
+    storage.set('node_id', adapter.nodeId);
+    writeNode(adapter.nodeId, nodeRecord());
+    if (adapter.heartbeat === null) {
+      adapter.heartbeat = setInterval(beat, HEARTBEAT_MS);
+      watchTasks();
+    }
+  },
+};
+
+registerFeature({ facilities: { NetworkAdapter } });
+
+export default NetworkAdapter;

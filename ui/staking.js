@@ -1,0 +1,72 @@
+// Staking VELT from the balance and claiming the node's accrued rewards.
+// Both are local: they change the page's state and store, not the ledger.
+import { registerFeature } from './features.js';
+import { reportUiError, toast } from './feedback.js';
+import { runHook } from './hooks.js';
+import { MIN_STAKE, meetsMinimum } from './node-controls.js';
+import { render } from './render.js';
+import { runtimeLog } from './runtime-log.js';
+import { RewardLedger, state } from './state.js';
+import { storage } from './store.js';
+
+// Moves an amount from the balance into the stake. No operation moves it back.
+export function moveToStake(amount) {
+  state.balance = Number(state.balance) - amount;
+  state.staked = Number(state.staked) + amount;
+  storage.set('balance', state.balance);
+  storage.set('staked', state.staked);
+}
+
+// Why an amount cannot be staked, or null when it can.
+export function stakeRefusal(amount) {
+  if (!Number.isFinite(amount) || !meetsMinimum(amount, MIN_STAKE)) return 'minimum';
+  if (amount > Number(state.balance)) return 'balance';
+  return null;
+}
+
+function stakeMessage(text, color) {
+  const line = document.getElementById('stakeMsg');
+  if (!line) return;
+  line.textContent = text;
+  line.style.color = color;
+}
+
+// The quick stake card.
+export function stake() {
+  const text = String(document.getElementById('stakeAmount')?.value ?? '').trim();
+  const amount = text === '' ? NaN : Number(text);
+  const refusal = stakeRefusal(amount);
+  if (refusal === 'minimum') return stakeMessage('❌ Minimum stake is 0.1 VELT', '#ef4444');
+  if (refusal === 'balance') return stakeMessage('Insufficient balance', '#ef4444');
+  moveToStake(amount);
+  runtimeLog(`Staked ${amount.toFixed(2)} VELT`);
+  stakeMessage(`✅ Staked ${amount} VELT`, '#22c55e');
+  render();
+  return undefined;
+}
+
+export function claimRewards() {
+  const amount = Number(state.claimable);
+  if (!(amount > 0)) {
+    runtimeLog('Claim requested but no rewards are ready yet');
+    toast('No claimable rewards yet', 'error');
+    runHook('render:feeds', state);
+    return;
+  }
+  state.balance = Number(state.balance) + amount;
+  state.claimable = 0;
+  storage.set('balance', state.balance);
+  storage.set('claimable', 0);
+  // The claim stands even when its ledger line cannot be written.
+  try {
+    RewardLedger.add({ type: 'claim', source: 'node_rewards', amount });
+  } catch (err) {
+    reportUiError('Reward ledger', err);
+  }
+  const message = `Claimed ${amount.toFixed(6)} VELT`;
+  runtimeLog(message);
+  toast(message, 'success');
+  render();
+}
+
+registerFeature({ actions: { stake, claimRewards } });
