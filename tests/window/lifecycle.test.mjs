@@ -68,7 +68,7 @@ test('each way to quit ends the program with status 0 and leaves the wallet file
     // Started without a terminal, its standard error went to its log file.
     const log = path.join(app.dataHome, 'state', 'veltrane', 'node', 'veltrane-node.log');
     assert.equal(fs.statSync(log).mode & 0o777, 0o600, way);
-    fs.rmSync(app.dataHome, { recursive: true, force: true });
+    fs.rmSync(app.dataHome, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });  // WebKit's helpers may still be closing files
   }
 });
 
@@ -77,5 +77,5 @@ test('started hidden with no tray icon to bring it up, the window shows after a 
   assert.ok(app.mappedAfter >= 2500, `shown after ${app.mappedAfter} ms`);
   app.child.kill('SIGTERM');
   assert.equal((await app.ended()).code, 0);
-  fs.rmSync(app.dataHome, { recursive: true, force: true });
+  fs.rmSync(app.dataHome, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });  // WebKit's helpers may still be closing files
 });

@@ -28,7 +28,7 @@ before(async () => {
 after(() => {
   driver?.stop();
   trayHost?.kill();
-  fs.rmSync(dataHome, { recursive: true, force: true });
+  fs.rmSync(dataHome, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
 });
 
 async function waitFor(pred, ms = 10000) {
