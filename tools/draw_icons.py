@@ -3,7 +3,9 @@
 
 The mark: a hexagonal ring (cyan to violet) around a "V" of two strokes whose
 three ends are network nodes, on the dark application background.
-Run: python3 tools/draw_icons.py  (writes the PNG and ICO files in ui/assets/)
+Run: python3 tools/draw_icons.py  (writes the PNG and ICO files in ui/assets/,
+and the desktop's hicolor PNG sizes in packaging/linux/icons/; the scalable
+icon beside them, network.veltrane.Node.svg, is the same mark drawn by hand)
 """
 import math
 import os
@@ -123,6 +125,11 @@ def main():
         f.write(png(render(256, background=False)))
     with open(os.path.join(out, "favicon.ico"), "wb") as f:
         f.write(ico([(s, png(render(s))) for s in (16, 32, 48)]))
+    desktop = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "packaging", "linux", "icons")
+    os.makedirs(desktop, exist_ok=True)
+    for size in (16, 24, 32, 48, 64, 128, 256, 512):
+        with open(os.path.join(desktop, f"network.veltrane.Node-{size}.png"), "wb") as f:
+            f.write(png(render(size)))
 
 
 if __name__ == "__main__":

@@ -28,6 +28,7 @@ Status PosixProcess::restart() {
   if (program.empty()) return error("the running executable cannot be found");
   std::vector<std::string> args;
   if (args_.size() > 1) args.assign(args_.begin() + 1, args_.end());
+  setenv(kReplacedProcessVariable, std::to_string(::getpid()).c_str(), 1);
   if (auto started = launch_detached(program, args); !started) return started;
   exit(0);
 }

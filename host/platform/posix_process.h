@@ -7,6 +7,10 @@
 
 namespace veltrane {
 
+// Set for a restarted program: the process id of the one it replaces, which
+// is still ending when the new one starts.
+inline constexpr const char* kReplacedProcessVariable = "VELTRANE_REPLACES_PID";
+
 class PosixProcess final : public ProcessControl {
  public:
   // argv as the process received it, for restarts.

@@ -64,8 +64,12 @@ describe('bridge protocol', () => {
     assert.deepEqual(JSON.parse(out), { page: 403, leaked: false, sign: 403 });
   });
 
-  test('a second bridge on the same port fails with a clear message', async () => {
+  test('a second bridge on the same port, or on the same data folder, fails with a clear message', async () => {
     await assert.rejects(startBridge(['--port', String(bridge.port)]), /another program may be using that port/);
+    await assert.rejects(startBridge([], { XDG_DATA_HOME: bridge.dataHome }),
+      new RegExp(`another Veltrane Node program is using the data folder ${bridge.dataHome}/veltrane/node/data`));
+    // The first one still answers.
+    assert.equal(typeof (await bridge.invoke('wallet_exists')).value, 'boolean');
   });
 
   test('repeated Host or Origin headers and opaque origins are refused; oversized bodies are not read', async () => {

@@ -1,14 +1,24 @@
 // Starts the real headless bridge binary and speaks its protocol.
 import { spawn } from 'node:child_process';
 import { once } from 'node:events';
+import fs from 'node:fs';
 import http from 'node:http';
+import os from 'node:os';
 import path from 'node:path';
 import readline from 'node:readline';
 
 export const buildDir = process.env.VELTRANE_BUILD_DIR ?? path.resolve('build');
 export const bridgeBinary = path.join(buildDir, 'veltrane-node-bridge');
 
+// Without an XDG_DATA_HOME of the test's own, the bridge gets a fresh one
+// (removed when it stops): a test never works in the account's real data.
 export async function startBridge(args = [], env = {}) {
+  let ownData;
+  if (env.XDG_DATA_HOME === undefined) {
+    ownData = fs.mkdtempSync(path.join(os.tmpdir(), 'veltrane-bridge-'));
+    env = { ...env, XDG_DATA_HOME: ownData };
+  }
+  const removeOwnData = () => ownData && fs.rmSync(ownData, { recursive: true, force: true });
   const child = spawn(bridgeBinary, args, {
     env: { ...process.env, ...env },
     stdio: ['ignore', 'pipe', 'pipe'],
@@ -18,7 +28,10 @@ export async function startBridge(args = [], env = {}) {
   const lines = readline.createInterface({ input: child.stdout });
   const [first] = await Promise.race([
     once(lines, 'line'),
-    once(child, 'exit').then(([code]) => { throw new Error(`bridge exited with ${code}: ${stderr}`); }),
+    once(child, 'exit').then(([code]) => {
+      removeOwnData();
+      throw new Error(`bridge exited with ${code}: ${stderr}`);
+    }),
   ]);
   const ready = JSON.parse(first);
   const url = new URL(ready.url);
@@ -39,10 +52,15 @@ export async function startBridge(args = [], env = {}) {
       if (res.status !== 200) throw new Error(`invoke ${cmd}: HTTP ${res.status} ${res.body}`);
       return JSON.parse(res.body);
     },
+    dataHome: env.XDG_DATA_HOME,
     async stop() {
-      if (child.exitCode !== null || child.signalCode !== null) return child.exitCode;
+      if (child.exitCode !== null || child.signalCode !== null) {
+        removeOwnData();
+        return child.exitCode;
+      }
       child.kill('SIGTERM');
       const [code] = await once(child, 'exit');
+      removeOwnData();
       return code;
     },
   };

@@ -5,6 +5,9 @@
   x11_window.py others TITLE  print the titles of the mapped dialogs (transient windows)
   x11_window.py close-others TITLE  send WM_DELETE_WINDOW to every mapped dialog
   x11_window.py ctrl-q TITLE  focus the window and press Ctrl+Q on the keyboard (XTEST)
+  x11_window.py class TITLE   print the window's WM_CLASS: instance and class, space-separated
+  x11_window.py colours TITLE print how many different colours the window shows, and its
+                              most common one (hex): a page drawn, or a blank surface
 """
 import sys
 
@@ -81,6 +84,19 @@ def main():
         sys.exit("no window titled " + title)
     if action == "ctrl-q":
         press_ctrl_q(d, w)
+        return
+    if action == "colours":
+        g = w.get_geometry()
+        data = w.get_image(0, 0, g.width, g.height, X.ZPixmap, 0xFFFFFFFF).data
+        counts = {}
+        for i in range(0, len(data) - 3, 4):
+            pixel = data[i:i + 3]
+            counts[pixel] = counts.get(pixel, 0) + 1
+        common = max(counts, key=counts.get)
+        print(len(counts), "%02x%02x%02x" % (common[2], common[1], common[0]))
+        return
+    if action == "class":
+        print(" ".join(w.get_wm_class() or ()))
         return
     close(d, w)
 

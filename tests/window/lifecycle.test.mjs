@@ -1,10 +1,11 @@
 // The window program's life on the desktop, under Xvfb: how it ends.
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import { once } from 'node:events';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import readline from 'node:readline';
 import { test } from 'node:test';
 
 import { buildDir } from '../e2e/bridge_process.mjs';
@@ -78,4 +79,49 @@ test('started hidden with no tray icon to bring it up, the window shows after a 
   app.child.kill('SIGTERM');
   assert.equal((await app.ended()).code, 0);
   fs.rmSync(app.dataHome, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });  // WebKit's helpers may still be closing files
+});
+
+test('one instance per session: a second start shows the running window and ends', async () => {
+  // A tray host, so that the first start can stay hidden.
+  const trayHost = spawn('/usr/bin/python3', ['tests/peers/tray_host.py'], { stdio: ['ignore', 'pipe', 'inherit'] });
+  const items = [];
+  await new Promise((resolve) => readline.createInterface({ input: trayHost.stdout }).on('line', (line) => {
+    if (line === 'ready') resolve();
+    if (line.startsWith('item ')) items.push(line);
+  }));
+  const dataHome = fs.mkdtempSync(path.join(os.tmpdir(), 'veltrane-single-'));
+  const env = { ...process.env, XDG_DATA_HOME: dataHome, XDG_CACHE_HOME: path.join(dataHome, 'cache'), XDG_STATE_HOME: path.join(dataHome, 'state') };
+  const binary = path.join(buildDir, 'veltrane-node');
+  const first = spawn(binary, ['--hidden'], { env, stdio: 'ignore' });
+  try {
+    const until = Date.now() + 30000;
+    while (items.length === 0) {
+      assert.ok(Date.now() < until, 'the first start put up its tray icon');
+      await sleep(100);
+    }
+    await sleep(3500);  // past the moment a hidden window would show for want of a tray
+    assert.notEqual(x11('state', TITLE), 'mapped');
+
+    const again = (args) => spawnSync(binary, args, { env, timeout: 20000, encoding: 'utf8' });
+    const hiddenAgain = again(['--hidden']);
+    assert.equal(hiddenAgain.status, 0, hiddenAgain.stderr);
+    await sleep(500);
+    assert.notEqual(x11('state', TITLE), 'mapped', 'a second hidden start (autostart) leaves it hidden');
+    const shownAgain = again([]);
+    assert.equal(shownAgain.status, 0, shownAgain.stderr);
+    const shownBy = Date.now() + 10000;
+    while (x11('state', TITLE) !== 'mapped') {
+      assert.ok(Date.now() < shownBy, 'the running window is shown');
+      await sleep(100);
+    }
+    assert.equal(first.exitCode, null, 'the first start is still the one running');
+    // The window's class is the one the desktop entry names.
+    const entry = fs.readFileSync('packaging/linux/network.veltrane.Node.desktop', 'utf8');
+    assert.equal(x11('class', TITLE).split(' ')[0], /^StartupWMClass=(.*)$/m.exec(entry)[1]);
+  } finally {
+    first.kill('SIGTERM');
+    await once(first, 'exit');
+    trayHost.kill();
+    fs.rmSync(dataHome, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+  }
 });

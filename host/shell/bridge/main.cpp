@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <thread>
 
 #include "app/host_assembly.h"
@@ -10,6 +11,8 @@
 #include "crypto/bytes.h"
 #include "crypto/random.h"
 #include "platform/files.h"
+#include "platform/folder_lock.h"
+#include "platform/known_folders.h"
 #include "platform/memory.h"
 #include "platform/posix_process.h"
 #include "platform/xdg_opener.h"
@@ -46,6 +49,18 @@ int main(int argc, char** argv) {
   if (options->version) {
     std::cout << "veltrane-node-bridge " << identity::kVersion << "\n";
     return 0;
+  }
+
+  // One program per data folder: a second bridge (or a second copy of this
+  // one on another port) would write the same keystore and records.
+  std::optional<FolderLock> data_lock;
+  if (auto data = per_user_data_folder()) {
+    auto taken = FolderLock::take(*data);
+    if (!taken) {
+      std::cerr << "veltrane-node-bridge: " << taken.error() << "\n";
+      return 1;
+    }
+    data_lock.emplace(std::move(taken).value());
   }
 
   HostOptions host_options{options->node, Deployment::builtin(), options->ui_dir};

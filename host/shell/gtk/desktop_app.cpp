@@ -42,6 +42,18 @@ void avoid_blank_views() {
   if (std::filesystem::exists("/proc/driver/nvidia/version", ec)) setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 1);
 }
 
+// A restart (after an update) starts the new program while the old one is
+// still ending; the new one waits for it (at most 10 s), so that it becomes
+// the running instance instead of handing over to the one that is leaving.
+void wait_for_replaced_process() {
+  const char* text = std::getenv(kReplacedProcessVariable);
+  if (!text) return;
+  const long pid = std::strtol(text, nullptr, 10);
+  unsetenv(kReplacedProcessVariable);
+  if (pid <= 1 || pid == ::getpid()) return;
+  for (int i = 0; i < 100 && ::kill(static_cast<pid_t>(pid), 0) == 0; ++i) g_usleep(100 * 1000);
+}
+
 constexpr std::size_t kLogBytes = 1 << 20;
 constexpr int kLogsKept = 3;
 constexpr guint kTrayGraceSeconds = 3;
@@ -49,17 +61,21 @@ constexpr guint kTrayGraceSeconds = 3;
 struct Setup {
   MainWindow* window;
   Tray* tray;
+  GApplication* application;
+  bool first_activation;
 };
 
 }  // namespace
 
 int run_desktop(int argc, char** argv) {
   // Answered before any window or display is touched.
+  bool hidden = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
     if (a == "--help" || a == "-h") {
       std::printf("usage: veltrane-node [--hidden] [--deployment FILE] [--help] [--version]\n"
                   "Opens the Veltrane Node window: the wallet, the node and its storage.\n"
+                  "A second start shows the window that is already open.\n"
                   "  --hidden           start with the window hidden; the tray icon shows it\n"
                   "  --deployment FILE  use these deployment settings instead of the built-in ones\n");
       return 0;
@@ -68,7 +84,29 @@ int run_desktop(int argc, char** argv) {
       std::printf("veltrane-node %.*s\n", static_cast<int>(identity::kVersion.size()), identity::kVersion.data());
       return 0;
     }
+    hidden = hidden || a == "--hidden";
   }
+  // The window's class on X11 is the program's name however it was started,
+  // as the desktop entry's StartupWMClass says.
+  g_set_prgname("veltrane-node");
+  if (!gtk_init_check(&argc, &argv)) fatal("the application failed while running: no display to open a window on");
+
+  // One instance per user session: a second start hands over to the first
+  // (which shows its window, unless this start asked to stay hidden) and ends.
+  // Test builds run side by side.
+  wait_for_replaced_process();
+  const std::string app_id(identity::kDesktopId);
+  g_autoptr(GtkApplication) application =
+      gtk_application_new(app_id.c_str(), kAutomation ? G_APPLICATION_NON_UNIQUE : G_APPLICATION_DEFAULT_FLAGS);
+  GApplication* gapp = G_APPLICATION(application);
+  g_autoptr(GError) register_error = nullptr;
+  if (!g_application_register(gapp, nullptr, &register_error))
+    fatal(std::string("the application failed while running: ") + register_error->message);
+  if (g_application_get_is_remote(gapp)) {
+    if (!hidden) g_application_activate(gapp);
+    return 0;
+  }
+
   tune_allocator();
   avoid_blank_views();
   // Started from a launcher, nothing shows standard error: it goes to the log.
@@ -83,8 +121,6 @@ int run_desktop(int argc, char** argv) {
       }, &*log);
     }
   }
-  // The shell's application: GTK on this thread, which runs the event loop.
-  if (!gtk_init_check(&argc, &argv)) fatal("the application failed while running: no display to open a window on");
 
   GtkEventSink events;
   XdgOpener opener;
@@ -103,15 +139,15 @@ int run_desktop(int argc, char** argv) {
   auto host = assemble_host(ShellServices{events, opener, dialogs, process}, std::move(host_options));
   if (!host) fatal(host.error());
 
-  bool hidden = false;
-  for (int i = 1; i < argc; ++i) hidden = hidden || std::string_view(argv[i]) == "--hidden";
   MainWindow window(*host->app, host->config, opener, MainWindowOptions{kAutomation, {}, hidden});
+  gtk_application_add_window(application, window.window());
   events.attach(&window);
   dialogs.attach(window.window());
+  const auto quit = [gapp] { g_application_quit(gapp); };
 
   // The setup step: the tray icon, and closing the window only hides it.
-  Tray tray([&window] { window.show_and_focus(); }, [] { gtk_main_quit(); });
-  Setup setup{&window, &tray};
+  Tray tray([&window] { window.show_and_focus(); }, quit);
+  Setup setup{&window, &tray, gapp, true};
   // Started hidden, the window shows after all when no tray icon appears to bring it up.
   if (hidden)
     g_timeout_add_seconds(kTrayGraceSeconds, +[](gpointer data) -> gboolean {
@@ -119,34 +155,50 @@ int run_desktop(int argc, char** argv) {
       if (!s->tray->visible()) s->window->show_and_focus();
       return G_SOURCE_REMOVE;
     }, &setup);
+  // The first activation is this start's own (the window is already as it
+  // asked); every later one is a second start: show the window.
+  g_signal_connect(application, "activate", G_CALLBACK(+[](GApplication*, gpointer data) {
+                     auto* s = static_cast<Setup*>(data);
+                     if (s->first_activation) s->first_activation = false;
+                     else s->window->show_and_focus();
+                   }),
+                   &setup);
   g_signal_connect(window.window(), "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
                      auto* s = static_cast<Setup*>(data);
                      // Closing hides the window while the tray can bring it back;
                      // without a tray host nothing could, so closing quits.
                      if (s->tray->visible()) s->window->hide();
-                     else gtk_main_quit();
+                     else g_application_quit(s->application);
                      return TRUE;
                    }),
                    &setup);
   // Ctrl+Q quits from the window, as the tray menu's Quit does.
   GtkAccelGroup* keys = gtk_accel_group_new();
   gtk_accel_group_connect(keys, GDK_KEY_q, GDK_CONTROL_MASK, GTK_ACCEL_VISIBLE,
-                          g_cclosure_new(G_CALLBACK(+[]() { gtk_main_quit(); }), nullptr, nullptr));
+                          g_cclosure_new(G_CALLBACK(+[](GtkAccelGroup*, GObject*, guint, GdkModifierType, gpointer app) -> gboolean {
+                                           g_application_quit(G_APPLICATION(app));
+                                           return TRUE;
+                                         }),
+                                         gapp, nullptr));
   gtk_window_add_accel_group(window.window(), keys);
   g_object_unref(keys);
   // SIGTERM and SIGINT end the program as Quit does: the main loop ends, the
   // node's worker is stopped and joined, files are closed, status 0.
   for (int sig : {SIGTERM, SIGINT})
-    g_unix_signal_add(sig, +[](gpointer) -> gboolean {
-      gtk_main_quit();
+    g_unix_signal_add(sig, +[](gpointer app) -> gboolean {
+      g_application_quit(G_APPLICATION(app));
       return G_SOURCE_REMOVE;
-    }, nullptr);
+    }, gapp);
   if (kAutomation)  // a WebDriver session's end closes the program
-    g_signal_connect(window.view(), "close", G_CALLBACK(+[](WebKitWebView*, gpointer) { gtk_main_quit(); }), nullptr);
+    g_signal_connect(window.view(), "close", G_CALLBACK(+[](WebKitWebView*, gpointer app) { g_application_quit(G_APPLICATION(app)); }),
+                     gapp);
 
-  gtk_main();
+  // Only the program's name: its options were read above.
+  char* program_only[] = {argv[0], nullptr};
+  g_application_run(gapp, 1, program_only);
   events.attach(nullptr);
   dialogs.close_all();
+  gtk_application_remove_window(application, window.window());
   return 0;
 }
 
