@@ -54,6 +54,14 @@ export const hostWallet = {
     return decryptPayload(backup, pin);
   },
 
+  // The host opens its keystore with the current PIN and writes it again
+  // under the new one; a wrong current PIN fails the load and changes nothing.
+  async changePin(currentPin, newPin) {
+    const address = await host('wallet_load', { pin: currentPin });
+    await host('wallet_save', { pin: newPin });
+    return address;
+  },
+
   // The host keeps its wallet loaded; the page holds nothing to forget.
   lock() {},
 };

@@ -133,6 +133,13 @@ export const webWallet = {
     return decryptPayload(payload, pin);
   },
 
+  // The phrase read with the current PIN is stored again under the new one;
+  // a wallet made from a private key has no phrase and keeps its PIN.
+  async changePin(currentPin, newPin) {
+    const phrase = await webWallet.exportMnemonic(currentPin);
+    return save(phrase, newPin, 'mnemonic');
+  },
+
   lock() {
     unlockedSecret = null;
   },

@@ -65,6 +65,11 @@ export const NodeWallet = {
     return half().exportMnemonic(pin);
   },
 
+  // The stored wallet under a new PIN; the current PIN must open it.
+  async changePin(currentPin, newPin) {
+    return half().changePin(currentPin, newPin);
+  },
+
   lock() {
     half().lock();
     closeVault();

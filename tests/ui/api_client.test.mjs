@@ -10,6 +10,7 @@ import { after, before, describe, test } from 'node:test';
 
 import { someAddress, startNetwork, tempDir } from '../peers/network/network_process.mjs';
 import { desktopPages, intoDashboard, openBrowser, settled, toasts, waitForToast } from './page_harness.mjs';
+import { writeDeployment } from './test_deployment.mjs';
 
 const folder = tempDir();
 const releaseFile = path.join(folder, 'release.json');
@@ -51,13 +52,7 @@ describe('API client against the test network', () => {
   before(async () => {
     writeRelease({ version: '0.1.3' });
     net = await startNetwork({ args: ['--release', releaseFile] });
-    const settings = JSON.parse(fs.readFileSync('deployment.json', 'utf8'));
-    settings.networks.testnet.api = net.url;
-    settings.networks.mainnet.api = net.url;
-    settings.updater.endpoint = `${net.url}/api/update?platform={{target}}&arch={{arch}}&current_version={{current_version}}`;
-    const deploymentFile = path.join(folder, 'deployment.json');
-    fs.writeFileSync(deploymentFile, JSON.stringify(settings));
-    pages = await desktopPages({ args: ['--deployment', deploymentFile] });
+    pages = await desktopPages({ args: ['--deployment', writeDeployment({ api: net.url })] });
     ({ browser, page } = await openBrowser());
     await intoDashboard(page, pages.url);
     await page.evaluate(() => window.showTab('wallet'));

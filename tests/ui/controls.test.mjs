@@ -8,10 +8,14 @@ import { desktopPages, intoDashboard, openBrowser, settled, waitForToast } from 
 
 const TABS = ['overview', 'wallet', 'node', 'tasks', 'referral', 'settings'];
 
+// Actions that take the window to another page of the application, or
+// reload it (locking the wallet); their buttons are walked on their own.
+const LEAVING = ['openNodeExplorer()', 'openStandaloneWalletApp()', 'logoutSessions()'];
+
 // Runs in the page: the buttons shown now that have not been walked yet,
-// each marked with a number to be clicked by. Logout leaves the page and is
-// walked on its own.
-function markUnwalked() {
+// each marked with a number to be clicked by. Logout and the buttons that
+// leave the dashboard for another page are walked on their own.
+function markUnwalked(leaving) {
   const shown = (el) => {
     const box = el.getBoundingClientRect();
     if (el.getClientRects().length === 0 || box.right <= 0 || box.left >= window.innerWidth) return false;
@@ -19,7 +23,8 @@ function markUnwalked() {
     return true;
   };
   const fresh = [...document.querySelectorAll('#dashboard button, .mobile-nav button')]
-    .filter((b) => !b.dataset.walk && shown(b) && b.id !== 'logoutBtn' && b.getAttribute('aria-label') !== 'Logout');
+    .filter((b) => !b.dataset.walk && shown(b) && b.id !== 'logoutBtn' && b.getAttribute('aria-label') !== 'Logout')
+    .filter((b) => !leaving.includes(b.getAttribute('onclick')));
   window.__walked = (window.__walked ?? 0);
   return fresh.map((b) => {
     b.dataset.walk = String(window.__walked++);
@@ -43,6 +48,8 @@ function seen() {
 
 // Runs in the page: back to a calm dashboard on the given tab.
 function calm(tab) {
+  // A guide button starts the tour over the page: it is skipped.
+  if (!document.getElementById('walkthrough').classList.contains('hidden')) document.getElementById('walkSkipBtn').click();
   for (const t of document.querySelectorAll('.toast, .dialog-modal')) t.remove();
   for (const m of document.querySelectorAll('.modal')) m.classList.add('hidden');
   const sidebar = document.getElementById('appSidebar');
@@ -56,7 +63,7 @@ async function walkButtons(page) {
   for (const tab of TABS) {
     await page.evaluate(calm, tab);
     await settled(page);
-    for (const button of await page.evaluate(markUnwalked)) {
+    for (const button of await page.evaluate(markUnwalked, LEAVING)) {
       // A tab button is clicked from another tab.
       const from = button.target === tab ? TABS.find((t) => t !== tab) : tab;
       await page.evaluate(calm, from);
@@ -111,16 +118,21 @@ describe('dashboard controls', () => {
     await intoDashboard(page, pages.url);
   });
 
-  test('the buttons of features still to come give the not-available notice', async () => {
+  test('the buttons that leave the dashboard open the standalone wallet and the node explorer', async () => {
     const { page } = ui;
-    for (const [tab, selector] of [['overview', '#overviewGuideBtn'], ['settings', '#settingsGuideBtn'], ['wallet', '#openStandaloneWalletBtn'], ['wallet', '#copyWalletConnectBtn']]) {
+    const leaving = await page.$$eval('#dashboard button', (all, actions) => all.filter((b) => actions.includes(b.getAttribute('onclick'))).length, LEAVING);
+    assert.ok(leaving >= 8, `only ${leaving} buttons leave the dashboard`);
+    for (const [tab, selector, pathname] of [
+      ['wallet', '#openStandaloneWalletBtn', '/veltrane-wallet.html'],
+      ['settings', '#guideHelpCard button:has-text("Open Node Explorer")', '/nodeexplorer.html'],
+      ['overview', '.app-footer button:has-text("View Node Explorer")', '/nodeexplorer.html'],
+    ]) {
       await page.evaluate(calm, tab);
       await settled(page);
-      await page.click(selector);
-      await waitForToast(page, 'This feature is not available in this build yet');
+      await Promise.all([page.waitForNavigation(), page.click(selector)]);
+      assert.equal(new URL(page.url()).pathname, pathname, selector);
+      await intoDashboard(page, pages.url);
     }
-    await page.evaluate(calm, 'overview');
-    await settled(page);
   });
 
   test('dialogs: named, focus goes in and stays in, Escape answers as Cancel, focus comes back', async () => {

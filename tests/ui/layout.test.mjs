@@ -8,7 +8,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { openBrowser, screenshotDir, webPages } from './page_harness.mjs';
+import { openBrowser, screenshotDir, throughEntry, webPages } from './page_harness.mjs';
 
 const TABS = ['overview', 'wallet', 'node', 'tasks', 'referral', 'settings'];
 const WIDTHS = [320, 360, 414, 600, 768, 800, 820, 821, 860, 900, 901, 1024, 1200, 1440, 1920];
@@ -241,7 +241,7 @@ describe('layout from 320 to 1920 px', () => {
     await page.click('#createWallet');
     await page.waitForFunction(() => document.getElementById('backupScreen').style.display === 'block');
     await page.click('#confirmBackupBtn');
-    await page.waitForFunction(() => document.getElementById('dashboard').style.display === 'flex');
+    await throughEntry(page);
     // The details blocks open, for their contents to be measured too.
     await page.evaluate(() => { for (const d of document.querySelectorAll('.node-details')) d.classList.remove('hidden'); });
 

@@ -5,7 +5,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { desktopPages, displayed, openBrowser, screenshotDir, toasts, waitForToast, webPages } from './page_harness.mjs';
+import { desktopPages, displayed, openBrowser, screenshotDir, throughEntry, toasts, waitForToast, webPages } from './page_harness.mjs';
 
 const ABANDON = 'abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about';
 const ABANDON_ADDRESS = '0xed0f8784166e0abfff51a9aff9ba259d8c028ed3';
@@ -30,7 +30,7 @@ async function createAndConfirm(page, pin = '123456') {
   await page.waitForFunction(() => document.getElementById('backupScreen').style.display === 'block');
   const words = await page.$$eval('#mnemonicWords .word-tile', (tiles) => tiles.map((t) => t.textContent));
   await page.click('#confirmBackupBtn');
-  await page.waitForFunction(() => document.getElementById('dashboard').style.display === 'flex');
+  await throughEntry(page);
   return words;
 }
 
@@ -80,7 +80,7 @@ for (const mode of ['desktop', 'web']) {
       await capture(page, `backup-${mode}`);
 
       await page.dblclick('#confirmBackupBtn');
-      await page.waitForFunction(() => document.getElementById('dashboard').style.display === 'flex');
+      await throughEntry(page);
       await waitForToast(page, 'Wallet created successfully');
       assert.equal((await toasts(page)).filter((t) => t.text === 'Wallet created successfully').length, 1, 'routing ran once');
       assert.equal(await displayed(page, 'lockScreen'), false);
@@ -158,7 +158,7 @@ for (const mode of ['desktop', 'web']) {
         await recoverConfirmed();
       }
       await waitForToast(page, 'Wallet recovered successfully');
-      await page.waitForFunction(() => document.getElementById('dashboard').style.display === 'flex');
+      await throughEntry(page);
       const address = await page.$eval('#nodeAddressValue', (e) => e.textContent);
       if (mode === 'desktop') {
         assert.equal(address, ABANDON_ADDRESS);

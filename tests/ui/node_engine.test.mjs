@@ -10,6 +10,7 @@ import { after, before, describe, test } from 'node:test';
 
 import { startNetwork, tempDir } from '../peers/network/network_process.mjs';
 import { desktopPages, intoDashboard, openBrowser, webPages } from './page_harness.mjs';
+import { writeDeployment } from './test_deployment.mjs';
 
 // Before the page's own scripts: the engine's log lines collected, and the
 // page's live interval timers counted.
@@ -57,13 +58,8 @@ describe('node engine and peer list, desktop mode, against the test network', ()
     // scheme, a repeat and a record carrying its address in `ws`.
     fs.writeFileSync(peersFile, JSON.stringify([7, 'http://10.1.0.99', listed[0], ...listed.slice(0, 3), { ws: listed[3] }, ...listed.slice(4)]));
     network = await startNetwork({ args: ['--peers', peersFile, '--difficulty', '0'] });
-    const settings = JSON.parse(fs.readFileSync('deployment.json', 'utf8'));
-    settings.networks.testnet.api = network.url;
-    settings.networks.mainnet.api = network.url;
-    const deploymentFile = path.join(folder, 'deployment.json');
-    fs.writeFileSync(deploymentFile, JSON.stringify(settings));
     // One proof attempt in 16 qualifies, so proofs come within seconds.
-    pages = await desktopPages({ args: ['--deployment', deploymentFile, '--node-difficulty', '0'] });
+    pages = await desktopPages({ args: ['--deployment', writeDeployment({ api: network.url }), '--node-difficulty', '0'] });
     ui = await openBrowser();
     page = ui.page;
     await ui.context.addInitScript(watchPage);

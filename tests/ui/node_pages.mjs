@@ -2,21 +2,16 @@
 // what the node tab's tests read from a page: its runtime log, the host
 // commands it sent, the toasts it showed.
 import fs from 'node:fs';
-import path from 'node:path';
 
 import { startNetwork, tempDir } from '../peers/network/network_process.mjs';
 import { desktopPages, settled } from './page_harness.mjs';
+import { writeDeployment } from './test_deployment.mjs';
 
 // The test network, and the pages pointed at it through the deployment settings.
 export async function pagesOnNetwork({ networkArgs = [], bridgeArgs = [] } = {}) {
   const folder = tempDir();
   const network = await startNetwork({ args: networkArgs });
-  const settings = JSON.parse(fs.readFileSync('deployment.json', 'utf8'));
-  settings.networks.testnet.api = network.url;
-  settings.networks.mainnet.api = network.url;
-  const deploymentFile = path.join(folder, 'deployment.json');
-  fs.writeFileSync(deploymentFile, JSON.stringify(settings));
-  const pages = await desktopPages({ args: ['--deployment', deploymentFile, ...bridgeArgs] });
+  const pages = await desktopPages({ args: ['--deployment', writeDeployment({ api: network.url }), ...bridgeArgs] });
   return {
     folder,
     network,

@@ -7,10 +7,14 @@ import path from 'node:path';
 
 import { startBridge } from '../e2e/bridge_process.mjs';
 import { launchChromium } from '../e2e/browser.mjs';
+import { testSettings, writeDeployment } from './test_deployment.mjs';
 
 const TYPES = { '.html': 'text/html', '.css': 'text/css', '.js': 'text/javascript', '.json': 'application/json', '.png': 'image/png', '.ico': 'image/vnd.microsoft.icon' };
 
+// Without a --deployment of the test's own, the pages get settings whose
+// outside services are all on loopback (see test_deployment.mjs).
 export async function desktopPages({ args = [] } = {}) {
+  if (!args.includes('--deployment')) args = ['--deployment', writeDeployment(), ...args];
   const dataHome = fs.mkdtempSync(path.join(os.tmpdir(), 'veltrane-ui-'));
   // VELTRANE_UI_DIR=ui serves the pages from that folder instead of the copies built into the bridge.
   const uiDir = process.env.VELTRANE_UI_DIR ? ['--ui-dir', path.resolve(process.env.VELTRANE_UI_DIR)] : [];
@@ -26,8 +30,7 @@ export async function desktopPages({ args = [] } = {}) {
 }
 
 // The pages as an ordinary web site: no page bridge.
-export async function webPages() {
-  const settings = JSON.parse(fs.readFileSync('deployment.json', 'utf8'));
+export async function webPages({ settings = testSettings() } = {}) {
   const server = http.createServer((req, res) => {
     const pathname = decodeURIComponent(new URL(req.url, 'http://x').pathname);
     let body;
@@ -93,8 +96,33 @@ export async function intoDashboard(page, url) {
     await page.click('#pinPad .pin-box >> nth=0');
     await page.keyboard.type('123456');
   }
-  await page.waitForFunction(() => document.getElementById('dashboard').style.display === 'flex');
+  await throughEntry(page);
   await page.waitForTimeout(100);
+}
+
+// Runs in the page: which screen of the way in shows now, or null.
+function entryScreen() {
+  if (document.getElementById('dashboard').style.display === 'flex') return 'dashboard';
+  if (!document.getElementById('onboardingGate').classList.contains('hidden')) return 'gate';
+  if (!document.getElementById('tourWelcome').classList.contains('hidden')) return 'welcome';
+  return null;
+}
+
+// From an opened wallet into the dashboard, past whichever of the first-run
+// gate (one task opened, then "Continue to Dashboard") and the tour's
+// welcome prompt ("Go To Dashboard") shows on the way.
+export async function throughEntry(page) {
+  for (;;) {
+    const screen = await (await page.waitForFunction(entryScreen)).jsonValue();
+    if (screen === 'dashboard') return;
+    if (screen === 'welcome') {
+      await page.click('#dismissTourWelcomeBtn');
+    } else {
+      if (await page.$eval('#continueBtn', (b) => b.disabled)) await page.click('#onboardingTasks .task:not(.done) >> nth=0');
+      await page.click('#continueBtn');
+    }
+    await page.waitForFunction(`(${entryScreen})() !== ${JSON.stringify(screen)}`);
+  }
 }
 
 // A tab switch ends two animation frames after it starts.

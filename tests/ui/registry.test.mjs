@@ -6,12 +6,13 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import net from 'node:net';
-import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { startNetwork, tempDir } from '../peers/network/network_process.mjs';
+import { startNetwork } from '../peers/network/network_process.mjs';
+import { startCuttingProxy } from '../peers/registry/cutting_proxy.mjs';
 import { observe, startDatabase } from '../peers/registry/database_process.mjs';
 import { desktopPages, intoDashboard, openBrowser } from './page_harness.mjs';
+import { writeDeployment } from './test_deployment.mjs';
 
 const UNAVAILABLE = 'Firebase unavailable in desktop session';
 const HEARTBEAT_WAIT_MS = 25000; // one 15 s heartbeat and room to spare
@@ -31,17 +32,6 @@ function countIntervals() {
     clearInterval(id);
   };
   window.__intervalsOf = (ms) => [...live.values()].filter((v) => v === ms).length;
-}
-
-// The deployment settings with the web API and the registry on loopback.
-function deploymentFile({ api, databaseURL }) {
-  const settings = JSON.parse(fs.readFileSync('deployment.json', 'utf8'));
-  settings.networks.testnet.api = api;
-  settings.networks.mainnet.api = api;
-  settings.registry.databaseURL = databaseURL;
-  const file = path.join(tempDir(), 'deployment.json');
-  fs.writeFileSync(file, JSON.stringify(settings));
-  return file;
 }
 
 // A loopback port that nothing listens on.
@@ -89,7 +79,7 @@ describe('the node record, its heartbeat and the wallet\'s update', () => {
   before(async () => {
     network = await startNetwork();
     db = await startDatabase();
-    pages = await desktopPages({ args: ['--deployment', deploymentFile({ api: network.url, databaseURL: db.databaseURL })] });
+    pages = await desktopPages({ args: ['--deployment', writeDeployment({ api: network.url, databaseURL: db.databaseURL })] });
     ui = await openBrowser();
     page = ui.page;
     warnings = registryWarnings(page);
@@ -243,7 +233,7 @@ describe('task claims by two nodes', () => {
     db = await startDatabase();
     await db.put('tasks', { ...settledTasks, p1: pending('one'), p2: pending('two'), p3: pending('three') });
     await db.put('testnet/nodes/node_odd', { wallet: 42, storageGB: 'lots', status: hostile, lastSeen: 'never' });
-    const deployment = deploymentFile({ api: network.url, databaseURL: db.databaseURL });
+    const deployment = writeDeployment({ api: network.url, databaseURL: db.databaseURL });
     // Two nodes: two bridges, each with its own data and its own wallet.
     pagesA = await desktopPages({ args: ['--deployment', deployment] });
     pagesB = await desktopPages({ args: ['--deployment', deployment] });
@@ -338,7 +328,7 @@ describe('a registry database that cannot be reached', () => {
     network = await startNetwork();
     port = await closedPort();
     const databaseURL = `http://127.0.0.1:${port}?ns=veltrane-test`;
-    pages = await desktopPages({ args: ['--deployment', deploymentFile({ api: network.url, databaseURL })] });
+    pages = await desktopPages({ args: ['--deployment', writeDeployment({ api: network.url, databaseURL })] });
     ui = await openBrowser();
     page = ui.page;
     warnings = registryWarnings(page);
@@ -394,6 +384,86 @@ describe('a registry database that cannot be reached', () => {
       return t.status === 'assigned' && t;
     }, 30000);
     assert.equal(task.assignedNode, nodeId);
+    assert.deepEqual(ui.errors, []);
+  });
+});
+
+describe('a registry database that drops the connection mid-transaction', () => {
+  let network, db, proxy, pages, ui, page, nodeId, observer, warnings;
+
+  before(async () => {
+    network = await startNetwork();
+    // Reconnections come back through the relay, as they would to a real
+    // database's address.
+    proxy = await startCuttingProxy();
+    db = await startDatabase({ announce: `127.0.0.1:${proxy.port}` });
+    proxy.target.port = db.port;
+    const databaseURL = `http://127.0.0.1:${proxy.port}?ns=veltrane-test`;
+    pages = await desktopPages({ args: ['--deployment', writeDeployment({ api: network.url, databaseURL })] });
+    ui = await openBrowser();
+    page = ui.page;
+    warnings = registryWarnings(page);
+    await intoDashboard(page, pages.url);
+    nodeId = await nodeIdOf(page);
+    observer = observe(db, 'tasks');
+  });
+  after(async () => {
+    await observer?.close();
+    await ui?.browser.close();
+    await pages?.stop();
+    await proxy?.stop();
+    await db?.stop();
+    await network?.stop();
+  });
+
+  const claim = (id) =>
+    page.evaluate(async ([task, node]) => {
+      const { claimTaskSafely } = await import('./firebase.js');
+      const result = await claimTaskSafely(task, node);
+      return result === null ? null : result.committed;
+    }, [id, nodeId]);
+
+  // Until the page's registry client is connected again.
+  const reconnected = () =>
+    page.evaluate(async () => {
+      const [app, api] = await Promise.all([import('./vendor/firebase-app.js'), import('./vendor/firebase-database.js')]);
+      const db = api.getDatabase(app.getApp('veltrane-registry'));
+      await new Promise((resolve) => {
+        const off = api.onValue(api.ref(db, '.info/connected'), (snapshot) => {
+          if (snapshot.val() !== true) return;
+          resolve();
+          setTimeout(() => off());
+        });
+      });
+    });
+
+  test('a claim cut off before or after its write reaches the database fails as a claim, and claiming again never claims twice', { timeout: 90000 }, async () => {
+    for (const [when, left] of [['before', 'pending'], ['after', 'assigned']]) {
+      const id = `cut_${when}`;
+      await db.put(`tasks/${id}`, { status: 'pending', title: id, reward: 2 });
+      // The transaction's conditional write of the claim (a put with a hash;
+      // a first try made on an empty local copy writes nothing and is passed).
+      proxy.cutNext((text) => text.includes('"a":"p"') && text.includes(`/tasks/${id}"`) && text.includes('"h":') && text.includes('"assignedNode"'), when);
+      assert.equal(await claim(id), null, `${when}: a cut transaction is not reported as a claim`);
+      assert.equal(proxy.cuts.length, when === 'before' ? 1 : 2, `${when}: the connection was cut in the transaction`);
+      assert.equal((await db.get(`tasks/${id}`)).status, left, `${when}: what the database kept`);
+      await reconnected();
+      // Once the connection is back: the task is claimed, or found already
+      // this node's and left as it is.
+      assert.equal(await claim(id), when === 'before', `${when}: the second claim commits`);
+      const task = await db.get(`tasks/${id}`);
+      assert.deepEqual([task.status, task.assignedNode], ['assigned', nodeId], when);
+      const claims = new Set(observer.values.map((all) => all?.[id]).filter((t) => t?.status === 'assigned').map((t) => t.claimedAt));
+      assert.equal(claims.size, 1, `${when}: claimed as ${[...claims]}`);
+    }
+    await until('one warning per cut claim', () => warnings.length >= 2);
+    // The connection came back: the registry still answers.
+    await page.evaluate(async (node) => {
+      const { writeNode } = await import('./firebase.js');
+      await writeNode(node, { status: 'online' });
+    }, nodeId);
+    assert.equal((await db.get(`testnet/nodes/${nodeId}`)).status, 'online');
+    assert.equal(warnings.length, 2, warnings.join('\n'));
     assert.deepEqual(ui.errors, []);
   });
 });

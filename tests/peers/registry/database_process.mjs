@@ -11,8 +11,10 @@ import { fileURLToPath } from 'node:url';
 export const serverScript = fileURLToPath(new URL('./server.mjs', import.meta.url));
 const NAMESPACE = 'veltrane-test';
 
-export async function startDatabase({ port = 0 } = {}) {
-  const child = spawn(process.execPath, [serverScript, '--port', String(port)], { stdio: ['ignore', 'pipe', 'pipe'] });
+// `announce`: the host:port clients are told to reconnect to (a relay's).
+export async function startDatabase({ port = 0, announce } = {}) {
+  const args = [serverScript, '--port', String(port), ...(announce ? ['--announce', announce] : [])];
+  const child = spawn(process.execPath, args, { stdio: ['ignore', 'pipe', 'pipe'] });
   let stderr = '';
   child.stderr.setEncoding('utf8');
   child.stderr.on('data', (d) => { stderr += d; });

@@ -3,8 +3,10 @@
 // Realtime Database's websocket protocol, and its REST API for reading back)
 // on loopback.
 //
-//   node tests/peers/registry/server.mjs [--port N] [--data FILE]
+//   node tests/peers/registry/server.mjs [--port N] [--data FILE] [--announce HOST:PORT]
 //
+// The server tells each client the host to come back to after a dropped
+// connection: its own address, or --announce (a relay in front of it).
 // Prints one line {"url":"http://127.0.0.1:PORT"} when ready; the pages'
 // databaseURL is that address with "?ns=" and any namespace name.
 import fs from 'node:fs';
@@ -15,7 +17,7 @@ const require = createRequire(import.meta.url);
 const FirebaseServer = require('firebase-server');
 
 const { values } = parseArgs({
-  options: { port: { type: 'string', default: '0' }, data: { type: 'string' } },
+  options: { port: { type: 'string', default: '0' }, data: { type: 'string' }, announce: { type: 'string' } },
 });
 const port = Number(values.port);
 if (!/^\d+$/.test(values.port) || port > 65535) {
@@ -30,6 +32,7 @@ server.https.on('error', (err) => {
   process.exit(1);
 });
 server.https.on('listening', () => {
+  server.name = values.announce ?? `127.0.0.1:${server.getPort()}`;
   process.stdout.write(`${JSON.stringify({ url: `http://127.0.0.1:${server.getPort()}` })}\n`);
 });
 

@@ -1,0 +1,305 @@
+// The Settings tab in Chromium through the real bridge (desktop mode): the
+// sections built once, the profile, the wallet's export, restore and PIN
+// change with the host's wallet commands, the account export file,
+// deactivation, and every action the dispatcher knows reaching a handler.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import { clearToasts, openTab, recordHostCommands, stateOf, waitForLogMessage } from './node_pages.mjs';
+import { desktopPages, intoDashboard, openBrowser, screenshotDir, throughEntry, waitForToast, webPages } from './page_harness.mjs';
+
+const SECTIONS = ['profile', 'security', 'walletSettings', 'preferences', 'danger'];
+const PHRASE = 'abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about';
+
+async function openSection(page, id) {
+  await openTab(page, 'settings');
+  if (await page.$eval(`#${id}`, (s) => s.classList.contains('hidden'))) await page.click(`button[aria-controls="${id}"]`);
+}
+
+// Answers the prompts the page opens next, in order; `undefined` cancels.
+async function answerPrompts(page, answers) {
+  for (const answer of answers) {
+    const dialog = page.locator('.dialog-modal').last();
+    await dialog.locator('input').waitFor();
+    if (answer === undefined) {
+      await dialog.locator('button:has-text("Cancel")').click();
+    } else {
+      await dialog.locator('input').fill(answer);
+      await dialog.locator('button:has-text("Confirm")').click();
+    }
+  }
+}
+
+const confirmDialog = (page) => page.locator('.dialog-modal:has(p.dialog-message)').last();
+
+async function unlockWith(page, pin) {
+  await page.waitForFunction(() => document.getElementById('login').style.display === 'block');
+  await page.click('#pinPad .pin-box >> nth=0');
+  await page.keyboard.type(pin);
+}
+
+describe('settings', () => {
+  let pages, ui;
+  before(async () => {
+    pages = await desktopPages();
+    ui = await openBrowser();
+    await intoDashboard(ui.page, pages.url);
+  });
+  after(async () => {
+    await ui.browser.close();
+    await pages.stop();
+  });
+
+  test('every action the dispatcher knows reaches a handler of its own', async () => {
+    const missing = await ui.page.evaluate(async () => {
+      const { ACTION_NAMES, notAvailableYet } = await import('./actions.js');
+      return ACTION_NAMES.filter((name) => typeof window[name] !== 'function' || window[name] === notAvailableYet);
+    });
+    assert.deepEqual(missing, []);
+  });
+
+  test('each section is built when first opened and then kept; the profile is saved as typed, an unusable avatar refused', async () => {
+    const { page } = ui;
+    await openTab(page, 'settings');
+    assert.deepEqual(await page.$$eval('.settings-section', (all) => all.map((s) => [s.id, s.classList.contains('hidden'), s.children.length])),
+      SECTIONS.map((id) => [id, true, 0]));
+
+    await openSection(page, 'profile');
+    assert.deepEqual(await page.$$eval('#profile input, #profile textarea', (all) => all.map((f) => [f.id, f.placeholder, f.value])), [
+      ['p_username', 'Username', ''], ['p_email', 'Email', ''], ['p_avatar', 'Avatar URL', ''], ['p_bio', 'Bio', ''],
+      ['p_social', 'Social links (comma separated)', ''], ['p_interests', 'Interests', ''],
+    ]);
+    const typed = { username: '<b>ann</b>', email: 'ann@example.org', avatar: 'javascript:alert(1)', bio: 'line one\n<img src=x onerror=alert(1)>', social: 'https://x.example/ann, https://y.example/ann', interests: 'storage' };
+    for (const [field, value] of Object.entries(typed)) await page.fill(`#p_${field}`, value);
+    // Closed and opened again: the same fields, the typed text still there.
+    await page.click('button[aria-controls="profile"]');
+    await page.click('button[aria-controls="profile"]');
+    assert.equal(await page.inputValue('#p_username'), '<b>ann</b>');
+    assert.equal(await page.getAttribute('button[aria-controls="profile"]', 'aria-expanded'), 'true');
+
+    await clearToasts(page);
+    await page.click('#profile button:has-text("Save Profile")');
+    await waitForToast(page, 'The avatar must be an http:// or https:// address or a data: image');
+    assert.equal(await page.evaluate(() => localStorage.getItem('settings')), null);
+    await page.fill('#p_avatar', 'https://img.example/ann.png');
+    await page.click('#profile button:has-text("Save Profile")');
+    await page.waitForSelector('.dialog-modal:has-text("Profile saved")');
+    await clearToasts(page);
+    assert.deepEqual(JSON.parse(await page.evaluate(() => localStorage.getItem('settings'))), {
+      profile: { ...typed, avatar: 'https://img.example/ann.png' },
+      preferences: { notifications: true, theme: 'dark' },
+    });
+    assert.equal(await page.$$eval('#profile b, #profile img', (found) => found.length), 0, 'typed markup stays text');
+
+    for (const id of SECTIONS.slice(1)) await openSection(page, id);
+    const labels = (id) => page.$$eval(`#${id} button`, (all) => all.map((b) => b.textContent));
+    assert.deepEqual(await labels('security'), ['Set / Change PIN', 'Export Wallet', 'Backup Wallet', 'Restore Wallet', 'Logout Sessions']);
+    assert.deepEqual(await labels('walletSettings'), ['Export Recovery Backup', 'Import Wallet', 'Switch Network']);
+    assert.deepEqual(await labels('preferences'), ['Save API Endpoint', 'Reset to Default']);
+    assert.deepEqual(await labels('danger'), ['Export Account Data', 'Deactivate Account']);
+    const { address } = await stateOf(page, 'address');
+    assert.equal(await page.textContent('#walletSettings .settings-address'), address);
+    assert.deepEqual(await page.$eval('#apiBaseInput', (i) => [i.placeholder, i.value]), ['http://127.0.0.1:9', 'http://127.0.0.1:9']);
+
+    await clearToasts(page);
+    await page.click('#preferences label:has-text("Enable Notifications")');
+    await waitForToast(page, 'Notifications Disabled');
+    assert.equal(await page.isChecked('#notifToggle'), false);
+    assert.equal(JSON.parse(await page.evaluate(() => localStorage.getItem('settings'))).preferences.notifications, false);
+    await page.click('#notifToggle');
+    await waitForToast(page, 'Notifications Enabled');
+    assert.equal(JSON.parse(await page.evaluate(() => localStorage.getItem('settings'))).preferences.notifications, true);
+
+    // Endpoints that are no full http(s) address are refused and nothing is stored.
+    for (const [typedEndpoint, message] of [['', 'Enter a valid API URL'], ['api.example', 'The API endpoint must be a full http:// or https:// address'], ['ftp://api.example', 'The API endpoint must be a full http:// or https:// address']]) {
+      await clearToasts(page);
+      await page.fill('#apiBaseInput', typedEndpoint);
+      await page.click('#preferences button:has-text("Save API Endpoint")');
+      await waitForToast(page, message);
+    }
+    assert.equal(await page.evaluate(() => localStorage.getItem('api_base::testnet')), null);
+
+    fs.mkdirSync(screenshotDir, { recursive: true });
+    await page.fill('#apiBaseInput', 'http://127.0.0.1:9');
+    await clearToasts(page);
+    for (const [width, height] of [[1200, 800], [800, 900]]) {
+      await page.setViewportSize({ width, height });
+      await openTab(page, 'settings');
+      await page.screenshot({ path: path.join(screenshotDir, `settings-tab-${width}x${height}.png`), fullPage: true });
+    }
+    await page.setViewportSize({ width: 1200, height: 800 });
+  });
+
+  test('in desktop mode the export has no phrase to show, and the PIN changes through the host: the new PIN unlocks, the old does not', async () => {
+    const { page } = ui;
+    const sent = recordHostCommands(page);
+    const walletCommands = () => sent.filter((c) => c.cmd.startsWith('wallet_')).map((c) => [c.cmd, c.args]);
+    await openSection(page, 'security');
+
+    await clearToasts(page);
+    await page.click('#security button:has-text("Export Wallet")');
+    await answerPrompts(page, ['123456']);
+    await waitForToast(page, 'This wallet does not have an exportable recovery phrase');
+
+    const change = async (answers, toastText) => {
+      await clearToasts(page);
+      await page.click('#security button:has-text("Set / Change PIN")');
+      await answerPrompts(page, answers);
+      if (toastText) await waitForToast(page, toastText);
+    };
+    await change(['123456', undefined]);
+    await change(['123456', '12345'], 'PIN must be exactly 6 digits');
+    await change(['123456', '12a456'], 'PIN must be exactly 6 digits');
+    assert.deepEqual(walletCommands(), [], 'nothing reaches the host before both PINs are given');
+    await change(['000000', '654321'], 'Unable to change PIN for this wallet');
+    assert.deepEqual(walletCommands(), [['wallet_load', { pin: '000000' }]]);
+    await change(['123456', '654321'], 'PIN updated successfully');
+    assert.deepEqual(walletCommands().slice(1), [['wallet_load', { pin: '123456' }], ['wallet_save', { pin: '654321' }]]);
+
+    await Promise.all([page.waitForNavigation(), page.click('#security button:has-text("Logout Sessions")')]);
+    await unlockWith(page, '123456');
+    await waitForToast(page, 'Wrong PIN');
+    await unlockWith(page, '654321');
+    await throughEntry(page);
+
+    // Back to the PIN the other tests use.
+    await openSection(page, 'security');
+    await change(['654321', '123456'], 'PIN updated successfully');
+  });
+
+  test('restore: one word is a private key the host refuses; a phrase replaces the wallet once confirmed', async () => {
+    const { page } = ui;
+    const sent = recordHostCommands(page);
+    const recovers = () => sent.filter((c) => c.cmd === 'wallet_recover').map((c) => c.args);
+    const { address: before } = await stateOf(page, 'address');
+    await openTab(page, 'wallet');
+
+    const restore = async (secret, pin) => {
+      await clearToasts(page);
+      await page.click('#walletActionsCard button:has-text("Restore Wallet")');
+      await answerPrompts(page, [secret, pin]);
+    };
+    await restore(PHRASE, '1234');
+    await waitForToast(page, 'PIN must be exactly 6 digits');
+    await restore(PHRASE, '123456');
+    assert.match(await confirmDialog(page).locator('p').textContent(), new RegExp(`already has a wallet \\(${before}\\)`));
+    await confirmDialog(page).locator('button:has-text("Cancel")').click();
+    assert.deepEqual(recovers(), [], 'cancelled: the wallet stays');
+
+    await restore('justoneword', '123456');
+    await confirmDialog(page).locator('button:has-text("Confirm")').click();
+    await waitForToast(page, 'Wallet restore failed');
+    assert.deepEqual(recovers(), [{ mnemonicPhrase: 'justoneword', pin: '123456' }]);
+    assert.equal((await stateOf(page, 'address')).address, before);
+
+    await restore(`  ${PHRASE}  `, '123456');
+    await confirmDialog(page).locator('button:has-text("Confirm")').click();
+    await waitForToast(page, 'Wallet restored successfully');
+    // A wallet new to this computer is offered the tour, over the dashboard.
+    await page.click('#dismissTourWelcomeBtn');
+    await throughEntry(page);
+    assert.deepEqual(recovers().at(-1), { mnemonicPhrase: PHRASE, pin: '123456' });
+    const { address } = await stateOf(page, 'address');
+    assert.notEqual(address, before);
+    assert.equal(address, await page.evaluate(() => localStorage.getItem('wallet_address')));
+  });
+
+  test('the account export file holds the wallet\'s state, records and settings', async () => {
+    const { page } = ui;
+    const { address } = await stateOf(page, 'address');
+    await page.evaluate((a) => {
+      localStorage.setItem(`profile::${a}`, '{"nick":"ann"}');
+      localStorage.setItem(`prefs::${a}`, '[not json');
+    }, address);
+    await openSection(page, 'danger');
+    await clearToasts(page);
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#danger button:has-text("Export Account Data")')]);
+    await waitForToast(page, 'Account data exported');
+    assert.equal(download.suggestedFilename(), `veltrane-account-${address}.json`);
+    const text = fs.readFileSync(await download.path(), 'utf8');
+    const exported = JSON.parse(text);
+    assert.equal(text, JSON.stringify(exported, null, 2));
+    assert.deepEqual(Object.keys(exported), ['address', 'balance', 'staked', 'storage', 'earned', 'claimable', 'tasks', 'profile', 'preferences', 'settings']);
+    const state = await stateOf(page, 'balance', 'staked', 'storage', 'earned', 'claimable');
+    assert.deepEqual({ ...exported, tasks: undefined, settings: undefined }, { address, ...state, tasks: undefined, profile: { nick: 'ann' }, preferences: {}, settings: undefined });
+    assert.deepEqual(exported.tasks, JSON.parse(await page.evaluate((a) => localStorage.getItem(`tasks::${a}`) ?? '{}', address)));
+    assert.equal(exported.settings.profile.username, '<b>ann</b>');
+  });
+
+  test('deactivation asks first; confirmed, it clears the page store and the same wallet opens with its PIN', async () => {
+    const { page } = ui;
+    const { address } = await stateOf(page, 'address');
+    await page.evaluate(() => {
+      localStorage.setItem('node_id', 'node_test12345');
+      localStorage.setItem('ref_code', 'MINE1');
+    });
+    const keysBefore = await page.evaluate(() => Object.keys(localStorage).sort());
+    await openSection(page, 'danger');
+    await page.click('#danger button:has-text("Deactivate Account")');
+    assert.equal(await confirmDialog(page).locator('p').textContent(), 'Deactivate account permanently?');
+    await confirmDialog(page).locator('button:has-text("Cancel")').click();
+    assert.deepEqual(await page.evaluate(() => Object.keys(localStorage).sort()), keysBefore, 'cancelled: nothing changes');
+
+    await page.click('#danger button:has-text("Deactivate Account")');
+    await Promise.all([page.waitForNavigation(), confirmDialog(page).locator('button:has-text("Confirm")').click()]);
+    await page.waitForFunction(() => document.getElementById('login').style.display === 'block');
+    const left = await page.evaluate(() => Object.keys(localStorage));
+    for (const key of ['node_id', 'ref_code', 'settings', 'onboarding_done', `ledger::${address}`, `tasks::${address}`, 'balance']) {
+      assert.ok(!left.includes(key), `${key} is gone`);
+    }
+    await unlockWith(page, '123456');
+    await throughEntry(page);
+    assert.equal((await stateOf(page, 'address')).address, address, 'the same wallet, from the host\'s file');
+  });
+});
+
+describe('settings outside the desktop host', () => {
+  let pages, ui;
+  before(async () => {
+    pages = await webPages();
+    ui = await openBrowser();
+    await intoDashboard(ui.page, pages.url);
+  });
+  after(async () => {
+    await ui.browser.close();
+    await pages.stop();
+  });
+
+  test('the phrase is exported, the PIN changed through it, and deactivation keeps the wallet the page store holds', async () => {
+    const { page } = ui;
+    const { address } = await stateOf(page, 'address');
+    await openSection(page, 'security');
+
+    await clearToasts(page);
+    await page.click('#security button:has-text("Export Wallet")');
+    await answerPrompts(page, ['000000']);
+    await waitForToast(page, 'Wallet export failed');
+    await page.click('#security button:has-text("Backup Wallet")');
+    await answerPrompts(page, ['123456']);
+    const phrase = await page.inputValue('.dialog-modal textarea.secret-area');
+    assert.equal(phrase.split(' ').length, 12);
+    await page.click('.dialog-modal button:has-text("Done")');
+    await waitForToast(page, 'Recovery phrase ready');
+    await waitForLogMessage(page, 'Recovery phrase export opened');
+
+    await clearToasts(page);
+    await page.click('#security button:has-text("Set / Change PIN")');
+    await answerPrompts(page, ['123456', '654321']);
+    await waitForToast(page, 'PIN updated successfully');
+
+    await openSection(page, 'danger');
+    await page.click('#danger button:has-text("Deactivate Account")');
+    await Promise.all([page.waitForNavigation(), confirmDialog(page).locator('button:has-text("Confirm")').click()]);
+    await page.waitForFunction(() => document.getElementById('login').style.display === 'block');
+    const left = await page.evaluate(() => Object.keys(localStorage));
+    for (const key of ['settings', 'onboarding_done', `ledger::${address}`, 'balance', 'ref_code']) assert.ok(!left.includes(key), `${key} is gone`);
+    for (const key of ['wallet_browser_secret', 'wallet_secret_type', 'wallet_mnemonic', 'wallet_address']) assert.ok(left.includes(key), `${key} is kept`);
+    await unlockWith(page, '123456');
+    await waitForToast(page, 'Wrong PIN');
+    await unlockWith(page, '654321');
+    await throughEntry(page);
+    assert.equal((await stateOf(page, 'address')).address, address);
+  });
+});

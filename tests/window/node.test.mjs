@@ -1,0 +1,94 @@
+// The node run from the dashboard in the real window under Xvfb: the host's
+// ticks reach the page, the node chart takes samples, and the registry's
+// record is written, so the embedded Firebase and Chart.js modules are known
+// to load and connect under the window's own security policy.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+
+import { buildDir } from '../e2e/bridge_process.mjs';
+import { startNetwork, tempDir } from '../peers/network/network_process.mjs';
+import { startDatabase } from '../peers/registry/database_process.mjs';
+import { writeDeployment } from '../ui/test_deployment.mjs';
+import { startDriver } from './webdriver.mjs';
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+let dataHome, driver, network, db, session;
+
+async function waitFor(what, pred, ms = 20000) {
+  const until = Date.now() + ms;
+  for (;;) {
+    const value = await pred();
+    if (value) return value;
+    if (Date.now() > until) throw new Error(`timed out waiting for ${what}`);
+    await sleep(200);
+  }
+}
+
+before(async () => {
+  dataHome = fs.mkdtempSync(path.join(os.tmpdir(), 'veltrane-window-node-'));
+  network = await startNetwork();
+  db = await startDatabase();
+  driver = await startDriver({ XDG_DATA_HOME: dataHome, XDG_STATE_HOME: dataHome, XDG_CACHE_HOME: path.join(dataHome, 'cache') });
+  session = await driver.newSession(['--deployment', writeDeployment({ api: network.url, databaseURL: db.databaseURL })]);
+});
+
+after(async () => {
+  await session?.end().catch(() => {});
+  driver?.stop();
+  await db?.stop();
+  await network?.stop();
+  fs.rmSync(dataHome, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+});
+
+test('the storage node started from the dashboard beats, charts and registers', async () => {
+  // A new wallet, as a person makes one on the lock screen (the first-run
+  // gate and the tour have their own tests: marked as done here).
+  await waitFor('the lock screen', async () => (await session.run('return document.getElementById("createAccount").style.display')) === 'block');
+  await session.run(`
+    localStorage.setItem('onboarding_done', 'true');
+    localStorage.setItem('walkthrough_done', 'true');
+    for (const id of ['newPin', 'confirmPin']) {
+      const input = document.getElementById(id);
+      input.value = '123456';
+      input.dispatchEvent(new Event('input', { bubbles: true }));
+    }
+    document.getElementById('createWallet').click();`);
+  await waitFor('the backup screen', async () => (await session.run('return document.getElementById("backupScreen").style.display')) === 'block');
+  await session.run('document.getElementById("confirmBackupBtn").click()');
+  await waitFor('the dashboard', async () => (await session.run('return document.getElementById("dashboard").style.display')) === 'flex');
+
+  // Storage allocated in a folder of its own and a stake in place (the
+  // folder dialog itself has its own test); then the storage toggle.
+  const folder = path.join(tempDir(), 'Node Storage');
+  fs.mkdirSync(folder);
+  fs.writeFileSync(path.join(folder, 'a.bin'), Buffer.alloc(1000, 7));
+  const allocated = await session.runAsync(`const [folder, done] = arguments;
+    window.__VELTRANE__.core.invoke('storage_allocate', { capacityGb: 1, path: folder }).then((v) => done(v), (e) => done('ERR ' + e));`, folder);
+  assert.equal(allocated.path, folder);
+  await session.run(`
+    window.__ticks = 0;
+    window.__VELTRANE__.event.listen('node:tick', () => { window.__ticks++; });
+    Object.assign(window.state, { storagePath: arguments[0], storage: 1, staked: 0.5, balance: 5 });
+    window.showTab('node');`, folder);
+  await sleep(300);
+  const samplesBefore = await session.run('return window.Chart.getChart("nodeChart").data.labels.length');
+  await session.run('document.getElementById("storageToggle").click()');
+
+  assert.equal(await session.run('return window.state.nodeRunning'), true);
+  await waitFor('host ticks', async () => (await session.run('return window.__ticks')) >= 2);
+  await waitFor('a node chart sample', async () => (await session.run('return window.Chart.getChart("nodeChart").data.labels.length')) > samplesBefore, 15000);
+  assert.equal(await session.run('return document.getElementById("storageStatus").textContent'), 'Running');
+
+  const nodeId = await session.run('return window.Worker.NodeIdentity.getNodeId()');
+  const record = await waitFor('the registry record', () => db.get(`testnet/nodes/${nodeId}`));
+  assert.equal(record.status, 'online');
+  assert.equal(record.wallet, await session.run('return window.state.address'));
+
+  await session.runAsync('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 300)));');
+  fs.mkdirSync(path.join(buildDir, 'test-artifacts'), { recursive: true });
+  fs.writeFileSync(path.join(buildDir, 'test-artifacts', 'window-node.png'), await session.screenshot());
+  await session.run('window.Worker.stop()');
+});
