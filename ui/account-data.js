@@ -3,11 +3,9 @@
 import { accountExportDocument, accountExportName, accountExportText } from './account-export.js';
 import { registerFeature } from './features.js';
 import { toast, uiConfirm } from './feedback.js';
-import { isDesktopMode } from './host.js';
 import { readSettings } from './settings-store.js';
 import { state } from './state.js';
 import { storage } from './store.js';
-import { WALLET_KEY } from './wallet-vault.js';
 
 function offerDownload(name, text) {
   const url = URL.createObjectURL(new Blob([text], { type: 'application/json' }));
@@ -31,14 +29,10 @@ export function exportAccountData() {
   toast('Account data exported', 'success');
 }
 
-// Outside the desktop host the wallet itself lives in the page store: it is
-// kept, as the host keeps its wallet file, so the same PIN opens it again.
-const WEB_WALLET_KEYS = [WALLET_KEY.secret, WALLET_KEY.type, WALLET_KEY.mnemonic, WALLET_KEY.address];
-
+// Every key of the page store goes; the host's wallet file is not the
+// page's to touch, so on the desktop the same PIN opens it again.
 function clearPageStore() {
-  const kept = isDesktopMode() ? [] : WEB_WALLET_KEYS.map((key) => [key, storage.get(key)]);
   localStorage.clear();
-  for (const [key, value] of kept) if (value !== undefined) storage.set(key, value);
 }
 
 export function deactivateAccount() {

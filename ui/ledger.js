@@ -64,7 +64,7 @@ export function addBackendSync(sync) {
 export async function syncBackendAuthorityState() {
   if (!state.address) return;
   const outcomes = await Promise.allSettled(backendSyncs.map((sync) => Promise.resolve().then(sync)));
-  for (const outcome of outcomes) if (outcome.status === 'rejected') console.error('Backend sync failed', outcome.reason);
+  for (const outcome of outcomes) if (outcome.status === 'rejected') console.warn('Backend sync failed', outcome.reason);
 }
 
 registerFeature({

@@ -64,12 +64,11 @@ export function parseReferralInput(text) {
   const codeMatch = CODE_PARAM.exec(raw);
   const walletMatch = WALLET_PARAM.exec(raw);
   if (codeMatch || walletMatch) {
-    // Decoded as a link's parameters are, so that "?ref=ab%2Dcd" names the
-    // same code as the link it was cut from.
+    // Pasted parameters are taken as they stand (undecoded).
     return {
       raw,
-      code: codeMatch ? normalizeReferralCode(decoded(codeMatch[1])) : '',
-      wallet: walletMatch ? decoded(walletMatch[1]).trim() : '',
+      code: codeMatch ? normalizeReferralCode(codeMatch[1]) : '',
+      wallet: walletMatch ? walletMatch[1].trim() : '',
     };
   }
   return { raw, code: normalizeReferralCode(raw), wallet: ADDRESS.test(raw) ? raw : '' };

@@ -37,15 +37,13 @@ export function readDirectory() {
 
 const usable = (entry) => isRecord(entry) && text(entry.wallet) !== '';
 
-// Records a code's wallet; an empty code or wallet records nothing. A code
-// already recorded with the same wallet is left as it is.
+// Records a code's wallet (again, with a new date); an empty code or wallet
+// records nothing.
 export function recordReferrer(code, wallet, now = Date.now()) {
   const normal = normalizeReferralCode(code);
   const owner = text(wallet).trim();
   if (!normal || !owner) return null;
   const directory = readDirectory();
-  const known = directory[normal];
-  if (usable(known) && known.wallet === owner) return known;
   const entry = { code: normal, wallet: owner, updatedAt: now };
   directory[normal] = entry;
   writeJson(REFERRAL_KEY.directory, directory);

@@ -40,8 +40,8 @@ function buttons(...list) {
 // Field, element, label, placeholder, input type.
 const PROFILE_INPUTS = [
   ['username', 'input', 'Username', 'Username', 'text'],
-  ['email', 'input', 'Email', 'Email', 'email'],
-  ['avatar', 'input', 'Avatar', 'Avatar URL', 'url'],
+  ['email', 'input', 'Email', 'Email', 'text'],
+  ['avatar', 'input', 'Avatar', 'Avatar URL', 'text'],
   ['bio', 'textarea', 'Bio', 'Bio'],
   ['social', 'input', 'Social links', 'Social links (comma separated)', 'text'],
   ['interests', 'input', 'Interests', 'Interests', 'text'],
@@ -130,7 +130,6 @@ function buildPreferences(section) {
 
 function buildDanger(section) {
   section.append(
-    element('p', 'muted small', 'Deactivating removes this app\'s data for the account from this computer: tasks, referrals, rewards, settings and the node identity. The wallet itself stays, so the same PIN opens it again.'),
     buttons(actionButton('Export Account Data', 'exportAccountData'), actionButton('Deactivate Account', 'deactivateAccount', 'btn btn-danger')),
   );
 }

@@ -40,33 +40,22 @@ function taskButton(task, label) {
   button.className = 'task';
   button.dataset.task = task.id;
   button.setAttribute('onclick', `runTask('${task.id}', this)`);
-  const name = document.createElement('span');
-  name.className = 'task-title';
-  name.textContent = label;
-  const reward = document.createElement('span');
-  reward.className = 'task-reward';
-  reward.textContent = `+${task.reward} VELT`;
-  button.append(name, reward);
+  button.textContent = label;
   return button;
 }
 
-function taskGroup(title, tasks) {
-  const group = document.createElement('div');
-  group.className = 'task-group';
-  const heading = document.createElement('h3');
-  heading.textContent = title;
+function taskList(tasks) {
   const list = document.createElement('div');
   list.className = 'task-list';
   list.append(...tasks.map((t) => taskButton(t, t.title)));
-  group.append(heading, list);
-  return group;
+  return list;
 }
 
 // The tasks tab lists all ten, the gate the six onboarding tasks.
 function buildTaskButtons() {
   const card = byId('tasksListCard');
   if (card && !card.querySelector('.task')) {
-    card.append(taskGroup('Social Tasks', TASKS.filter((t) => t.onboarding)), taskGroup('Learn & Earn', TASKS.filter((t) => !t.onboarding)));
+    card.append(taskList(TASKS));
   }
   const gate = byId('onboardingTasks');
   if (gate && !gate.querySelector('.task')) gate.append(...ONBOARDING_TASKS.map((t) => taskButton(t, t.gateLabel)));

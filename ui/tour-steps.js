@@ -76,31 +76,13 @@ export function placeCard(target, card, placement, view) {
   return { left: clamp(left, view.width - card.width), top: clamp(top, view.height - card.height) };
 }
 
-const OPPOSITE = { right: 'left', left: 'right', top: 'bottom', bottom: 'top' };
-
-function overlapArea(a, b) {
-  const x = Math.min(a.right, b.right) - Math.max(a.left, b.left);
-  const y = Math.min(a.bottom, b.bottom) - Math.max(a.top, b.top);
-  return x > 0 && y > 0 ? x * y : 0;
-}
-
-// The step's placement when the card fits there without covering its target;
-// otherwise the opposite side, then below, then above; when every side
-// covers it, the one that covers least (the step's own on a tie). Answers the
-// corner and the placement used, which decides where the card's arrow points:
-// "center" without a target, "over" when the card has to cover it.
+// The card beside its target on the step's own side (clamped into the
+// window), or centred without a target. Answers the corner and the placement
+// recorded on the card, which decides where its arrow is drawn.
 export function placeCardBeside(target, card, placement, view) {
   if (!target) return { ...placeCard(null, card, placement, view), placement: 'center' };
-  const own = OPPOSITE[placement] ? placement : 'bottom';
-  const order = [...new Set([own, OPPOSITE[own], 'bottom', 'top', 'right', 'left'])];
-  let best = null;
-  for (const side of order) {
-    const at = placeCard(target, card, side, view);
-    const covered = overlapArea(target, { left: at.left, top: at.top, right: at.left + card.width, bottom: at.top + card.height });
-    if (covered === 0) return { ...at, placement: side };
-    if (!best || covered < best.covered) best = { ...at, placement: side, covered };
-  }
-  return { left: best.left, top: best.top, placement: 'over' };
+  const side = ['right', 'left', 'top'].includes(placement) ? placement : 'bottom';
+  return { ...placeCard(target, card, side, view), placement: side };
 }
 
 // The stored step as a step to show: 0 when unset or not a whole number in range.

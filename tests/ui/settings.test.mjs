@@ -267,7 +267,7 @@ describe('settings outside the desktop host', () => {
     await pages.stop();
   });
 
-  test('the phrase is exported, the PIN changed through it, and deactivation keeps the wallet the page store holds', async () => {
+  test('the phrase is exported, the PIN changed through it; deactivation clears the page store, wallet included', async () => {
     const { page } = ui;
     const { address } = await stateOf(page, 'address');
     await openSection(page, 'security');
@@ -289,17 +289,22 @@ describe('settings outside the desktop host', () => {
     await answerPrompts(page, ['123456', '654321']);
     await waitForToast(page, 'PIN updated successfully');
 
-    await openSection(page, 'danger');
-    await page.click('#danger button:has-text("Deactivate Account")');
-    await Promise.all([page.waitForNavigation(), confirmDialog(page).locator('button:has-text("Confirm")').click()]);
+    await page.reload();
     await page.waitForFunction(() => document.getElementById('login').style.display === 'block');
-    const left = await page.evaluate(() => Object.keys(localStorage));
-    for (const key of ['settings', 'onboarding_done', `ledger::${address}`, 'balance', 'ref_code']) assert.ok(!left.includes(key), `${key} is gone`);
-    for (const key of ['wallet_browser_secret', 'wallet_secret_type', 'wallet_mnemonic', 'wallet_address']) assert.ok(left.includes(key), `${key} is kept`);
     await unlockWith(page, '123456');
     await waitForToast(page, 'Wrong PIN');
     await unlockWith(page, '654321');
     await throughEntry(page);
     assert.equal((await stateOf(page, 'address')).address, address);
+
+    // Outside the desktop host the wallet lives in the page store: it goes with the rest.
+    await openSection(page, 'danger');
+    await page.click('#danger button:has-text("Deactivate Account")');
+    await Promise.all([page.waitForNavigation(), confirmDialog(page).locator('button:has-text("Confirm")').click()]);
+    await page.waitForFunction(() => document.getElementById('createAccount').style.display === 'block');
+    const left = await page.evaluate(() => Object.keys(localStorage));
+    for (const key of ['settings', 'onboarding_done', `ledger::${address}`, 'balance', 'ref_code', 'wallet_browser_secret', 'wallet_mnemonic', 'wallet_address']) {
+      assert.ok(!left.includes(key), `${key} is gone`);
+    }
   });
 });

@@ -33,26 +33,21 @@ test('the card beside its target on the step\'s side, kept 16 px inside the wind
   for (const [placement, t, card, view, expected] of cases) assert.deepEqual(placeCard(t, card, placement, view), expected, `${placement} ${JSON.stringify(t)}`);
 });
 
-test('a card that would cover its target goes to another side, or the one covering least', () => {
-  const covers = (at, card, t) => at.left < t.right && at.left + card.width > t.left && at.top < t.bottom && at.top + card.height > t.top;
+test('the card keeps the step\'s side, clamped into the window; without a target it is centred', () => {
   const cases = [
-    // the step's placement, target, placement used
+    // the step's placement, target, placement recorded
     ['right', box(300, 300, 200, 100), 'right'],
-    ['right', box(900, 300, 260, 100), 'left'], // no room on the right
-    ['top', box(300, 40, 400, 300), 'bottom'], // no room above
-    ['left', box(20, 60, 900, 300), 'bottom'], // wide: neither side has room
-    ['top', box(300, 200, 400, 400), 'right'],
+    ['right', box(900, 300, 260, 100), 'right'], // no room on the right: clamped, not moved to another side
+    ['top', box(300, 40, 400, 300), 'top'],
+    ['left', box(20, 60, 900, 300), 'left'],
+    ['sideways', box(300, 200, 400, 400), 'bottom'], // any other placement is "bottom"
   ];
-  for (const [placement, t, used] of cases) {
+  for (const [placement, t, recorded] of cases) {
     const at = placeCardBeside(t, CARD, placement, VIEW);
-    assert.equal(at.placement, used, `${placement} ${JSON.stringify(t)}`);
-    assert.equal(covers(at, CARD, t), false);
+    assert.equal(at.placement, recorded, `${placement} ${JSON.stringify(t)}`);
+    assert.deepEqual({ left: at.left, top: at.top }, placeCard(t, CARD, recorded, VIEW));
+    assert.ok(at.left >= 16 && at.top >= 16 && at.left + CARD.width <= VIEW.width - 16 && at.top + CARD.height <= VIEW.height - 16, JSON.stringify(at));
   }
-  // Nothing has room: the least covered side, and still inside the window.
-  const huge = box(100, 50, 1000, 700);
-  const at = placeCardBeside(huge, CARD, 'right', VIEW);
-  assert.equal(at.placement, 'over', 'no arrow points from a card lying over its target');
-  assert.ok(at.left >= 16 && at.top >= 16 && at.left + CARD.width <= VIEW.width - 16 && at.top + CARD.height <= VIEW.height - 16, JSON.stringify(at));
   assert.deepEqual(placeCardBeside(null, CARD, 'right', VIEW), { left: 420, top: 300, placement: 'center' });
 });
 
