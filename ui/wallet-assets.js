@@ -15,7 +15,8 @@ export const VELTRANE_RATES = Object.freeze({
 const IN_VELT = Object.freeze({ VELT: 1, VST: VELTRANE_RATES.VST_VELT, VCC: VELTRANE_RATES.VCC_VELT, VNC: VELTRANE_RATES.VNC_VELT });
 
 const positive = (amount) => typeof amount === 'number' && Number.isFinite(amount) && amount > 0;
-const rateOf = (symbol) => (Object.hasOwn(IN_VELT, symbol) ? IN_VELT[symbol] : 0);
+// What one unit of the asset is worth in VELT; 0 for an asset not known here.
+export const rateOf = (symbol) => (Object.hasOwn(IN_VELT, symbol) ? IN_VELT[symbol] : 0);
 
 export function toVeltValue(symbol, amount) {
   if (!positive(amount)) return 0;
@@ -34,6 +35,9 @@ export function amountOf(text) {
   return Number.isFinite(value) ? value : 0;
 }
 
+// VELT pays the gas of every move but one from VELT to VELT.
+export const gasRuleOf = (from, to) => (from === 'VELT' && to === 'VELT' ? 'No VELT gas on VELT to VELT' : 'VELT used as gas');
+
 // The "Buy & Convert" preview.
 export function walletQuote({ usd = 0, from = 'VELT', to = 'VST', amount = 0 } = {}) {
   const veltValue = toVeltValue(from, amount);
@@ -41,7 +45,7 @@ export function walletQuote({ usd = 0, from = 'VELT', to = 'VST', amount = 0 } =
     buyVeltFromUsd: usd > 0 ? usd / VELTRANE_RATES.VELT_USD : 0,
     rates: { ...VELTRANE_RATES },
     conversion: { fromAsset: from, amount, veltValue, toAsset: to, converted: fromVeltValue(to, veltValue) },
-    gasRule: from === 'VELT' && to === 'VELT' ? 'No VELT gas on VELT to VELT' : 'VELT used as gas',
+    gasRule: gasRuleOf(from, to),
   };
 }
 
@@ -54,11 +58,16 @@ export const TRADE_PAIRS = Object.freeze([
   ['VELT/OTHER_CHAIN', 'VELT / Other Chain Asset'],
 ]);
 
+// The VELT a trade of this amount earns: from 25 and from 100.
+export function tradeRewardVelt(amount) {
+  if (amount >= 100) return 0.25;
+  if (amount >= 25) return 0.05;
+  return 0;
+}
+
 // The "Trade Desk" preview: the route, the payout and the trade reward.
 export function tradePreview({ pair = 'VELT/USD', amount = 0 } = {}) {
-  let rewardPreviewVelt = 0;
-  if (amount >= 100) rewardPreviewVelt = 0.25;
-  else if (amount >= 25) rewardPreviewVelt = 0.05;
+  const rewardPreviewVelt = tradeRewardVelt(amount);
   return {
     pair,
     amount,

@@ -1,5 +1,6 @@
 #include "config/configuration.h"
 
+#include "config/chain_descriptors.h"
 #include "config/page_settings.h"
 #include "config/security_policy.h"
 
@@ -10,7 +11,8 @@ Result<Configuration> build_configuration(Deployment deployment, std::shared_ptr
   Configuration c;
   c.security_policy = build_security_policy(deployment);
   c.updater = UpdaterSettings{true, deployment.update_endpoint, deployment.update_pubkey};
-  c.assets = std::make_shared<PageSettingsAssets>(std::move(assets), page_settings_module(deployment));
+  auto described = std::make_shared<DescriptorAssets>(std::move(assets), deployment);
+  c.assets = std::make_shared<PageSettingsAssets>(std::move(described), page_settings_module(deployment));
   c.deployment = std::move(deployment);
   return c;
 }

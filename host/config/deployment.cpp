@@ -17,6 +17,27 @@ Result<std::string> origin_of(const Json& all, const char* key) {
   return url;
 }
 
+// "evm": the endpoint and the source links of both contracts, all text.
+Result<EvmSettings> evm_of(const Json& all) {
+  static constexpr const char* kNeeded =
+      "deployment setting \"evm\" needs \"rpcUrl\" and \"contractSources\" with VeltraneToken and VeltraneWriter";
+  auto it = all.find("evm");
+  if (it == all.end() || !it->is_object()) return error(kNeeded);
+  auto rpc = it->find("rpcUrl");
+  auto sources = it->find("contractSources");
+  if (rpc == it->end() || !rpc->is_string() || rpc->get<std::string>().empty() || sources == it->end() ||
+      !sources->is_object())
+    return error(kNeeded);
+  EvmSettings evm{rpc->get<std::string>(), {}};
+  for (const auto& [name, link] : sources->items()) {
+    if (!link.is_string()) return error(kNeeded);
+    evm.contract_sources.emplace(name, link.get<std::string>());
+  }
+  if (!evm.contract_sources.contains("VeltraneToken") || !evm.contract_sources.contains("VeltraneWriter"))
+    return error(kNeeded);
+  return evm;
+}
+
 }  // namespace
 
 Result<Deployment> Deployment::parse(const std::string& json_text) {
@@ -35,6 +56,9 @@ Result<Deployment> Deployment::parse(const std::string& json_text) {
     return error("deployment setting \"updater\" needs \"endpoint\" and \"pubkey\"");
   d.update_endpoint = updater["endpoint"].get<std::string>();
   d.update_pubkey = updater["pubkey"].get<std::string>();
+  auto evm = evm_of(d.all);
+  if (!evm) return std::move(evm).take_error();
+  d.evm = std::move(evm).value();
   return d;
 }
 

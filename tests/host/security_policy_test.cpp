@@ -6,7 +6,8 @@ using namespace veltrane;
 
 TEST(SecurityPolicy, ExactTextWithTheDeploymentHosts) {
   auto d = Deployment::parse(R"({"productSite":"https://site.example","productApi":"https://api.example/",
-    "productNode":"https://node.example","updater":{"endpoint":"https://site.example/u","pubkey":"x"}})");
+    "productNode":"https://node.example","updater":{"endpoint":"https://site.example/u","pubkey":"x"},
+    "evm":{"rpcUrl":"https://api.example/api/evm","contractSources":{"VeltraneToken":"t","VeltraneWriter":"w"}}})");
   ASSERT_TRUE(d) << d.error();
   EXPECT_EQ(build_security_policy(*d),
             "default-src 'self' asset: data: blob: filesystem: http://localhost:* http://127.0.0.1:*; "

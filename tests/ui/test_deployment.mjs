@@ -12,9 +12,11 @@ export const NOWHERE = 'http://127.0.0.1:9';
 export const NOWHERE_DATABASE = `${NOWHERE}?ns=veltrane-test`;
 
 // The settings as an object; `api` serves both networks, and the referral
-// requests' fallback bases are `referralFallbacks` on both.
-export function testSettings({ api = NOWHERE, databaseURL = NOWHERE_DATABASE, updaterBase, referralFallbacks = [NOWHERE] } = {}) {
+// requests' fallback bases are `referralFallbacks` on both; `evmRpc` is the
+// chain's JSON-RPC endpoint (a local EVM node).
+export function testSettings({ api = NOWHERE, databaseURL = NOWHERE_DATABASE, updaterBase, referralFallbacks = [NOWHERE], evmRpc = NOWHERE } = {}) {
   const settings = JSON.parse(fs.readFileSync('deployment.json', 'utf8'));
+  settings.evm = { ...settings.evm, rpcUrl: evmRpc };
   settings.networks.testnet.api = api;
   settings.networks.mainnet.api = api;
   settings.referral = { ...settings.referral, fallbackBases: { testnet: referralFallbacks, mainnet: referralFallbacks } };

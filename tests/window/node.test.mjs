@@ -92,3 +92,18 @@ test('the storage node started from the dashboard beats, charts and registers', 
   fs.writeFileSync(path.join(buildDir, 'test-artifacts', 'window-node.png'), await session.screenshot());
   await session.run('window.Worker.stop()');
 });
+
+test('the explorer opens from the dashboard under the window\'s policy, and its way back shows the lock screen', async () => {
+  await session.run('window.openNodeExplorer()');
+  await waitFor('the explorer', async () => (await session.url()) === 'app://localhost/nodeexplorer.html'
+    && (await session.run('return document.readyState')) === 'complete');
+  assert.equal(await session.run('return document.title'), 'Veltrane Node Explorer');
+  // Its module ran: the network chip and the node listing are drawn.
+  await waitFor('the explorer drawn', async () => (await session.run('return document.getElementById("explorerNetworkChip").textContent')) !== '');
+  await session.runAsync('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 300)));');
+  fs.writeFileSync(path.join(buildDir, 'test-artifacts', 'window-explorer.png'), await session.screenshot());
+  await session.run('document.getElementById("explorerBackBtn").click()');
+  await waitFor('the lock screen', async () => (await session.url()) === 'app://localhost/index.html'
+    && (await session.run('return document.getElementById("login")?.style.display')) === 'block');
+});
+
