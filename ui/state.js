@@ -120,6 +120,8 @@ export const RewardLedger = {
 
 // The public node snapshot is the page's own and rewritten on every render
 // pass: a damaged one reads as empty and the next write replaces it.
+const PLACEHOLDER_NODE_ID = 'desktop-node';
+
 export const NodeRegistry = {
   all() {
     return readList('public_nodes', reportDamage('public_nodes'));
@@ -131,7 +133,12 @@ export const NodeRegistry = {
     const at = list.findIndex((n) => n && n.nodeId === entry.nodeId);
     if (at >= 0) list[at] = { ...list[at], ...entry };
     else list.push(entry);
-    writeJson('public_nodes', list);
+    // Once this node has its id, the placeholder record written for the same
+    // wallet before it had one is not another node: it goes.
+    const kept = entry.nodeId === PLACEHOLDER_NODE_ID
+      ? list
+      : list.filter((n) => !(n && n.nodeId === PLACEHOLDER_NODE_ID && n.address === entry.address));
+    writeJson('public_nodes', kept);
   },
 };
 
@@ -141,13 +148,13 @@ export function setEngineNodeId(id) {
   engineNodeId = id || null;
 }
 export function nodeIdentity() {
-  return storage.get('node_id') || engineNodeId || 'desktop-node';
+  return storage.get('node_id') || engineNodeId || PLACEHOLDER_NODE_ID;
 }
 
 export function syncPublicNodeSnapshot() {
   if (!state.address) return;
   NodeRegistry.upsert({
-    nodeId: engineNodeId || storage.get('node_id') || 'desktop-node',
+    nodeId: engineNodeId || storage.get('node_id') || PLACEHOLDER_NODE_ID,
     address: state.address,
     storage: state.storage,
     stake: state.staked,

@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
-import { desktopPages, intoDashboard, openBrowser, settled, waitForToast } from './page_harness.mjs';
+import { intoDashboard, openDashboard, settled, waitForToast } from './page_harness.mjs';
 
 const TABS = ['overview', 'wallet', 'node', 'tasks', 'referral', 'settings'];
 
@@ -87,17 +87,12 @@ async function walkButtons(page) {
 }
 
 describe('dashboard controls', () => {
-  let pages, ui;
+  let session, pages, ui;
   before(async () => {
-    pages = await desktopPages();
-    ui = await openBrowser();
-    await ui.context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: new URL(pages.url).origin });
-    await intoDashboard(ui.page, pages.url);
+    session = await openDashboard({ clipboard: true });
+    ({ pages, ui } = session);
   });
-  after(async () => {
-    await ui.browser.close();
-    await pages.stop();
-  });
+  after(() => session?.stop());
 
   test('every button of the dashboard answers a click, wide and narrow; the bottom bar logs out', async () => {
     const { page } = ui;

@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { desktopPages, intoDashboard, openBrowser, screenshotDir, settled, waitForToast } from './page_harness.mjs';
+import { openDashboard, screenshotDir, settled, waitForToast } from './page_harness.mjs';
 
 const activeTab = (page) => page.$eval('.tab.active', (e) => e.id);
 
@@ -18,16 +18,12 @@ async function swipe(page, dx) {
 }
 
 describe('dashboard frame', () => {
-  let pages, ui;
+  let session, pages, ui;
   before(async () => {
-    pages = await desktopPages();
-    ui = await openBrowser();
-    await intoDashboard(ui.page, pages.url);
+    session = await openDashboard();
+    ({ pages, ui } = session);
   });
-  after(async () => {
-    await ui.browser.close();
-    await pages.stop();
-  });
+  after(() => session?.stop());
 
   test('tabs switch from the sidebar; a second switch in the same frame is ignored', async () => {
     const { page } = ui;
@@ -244,10 +240,15 @@ describe('dashboard frame', () => {
       window.NodeRegistry.upsert({ nodeId: 'peer-1', address: '0xpeer', storage: 10, stake: 2 });
       window.NodeRegistry.upsert({ nodeId: 'peer-1', stake: 3 });
       const peer = window.NodeRegistry.all().find((n) => n.nodeId === 'peer-1');
+      // The record written before the node had its id goes once the id is there.
+      window.NodeRegistry.upsert({ nodeId: 'desktop-node', address, storage: 1 });
+      const placeholder = window.NodeRegistry.all().some((n) => n.nodeId === 'desktop-node');
+      window.NodeRegistry.upsert({ nodeId: 'node_abc', address, storage: 1 });
+      const ids = window.NodeRegistry.all().map((n) => n.nodeId);
       window.state.address = '';
       window.RewardLedger.add({ type: 'claim', source: 'node_rewards', amount: 9 });
       window.state.address = address;
-      return { key: window.RewardLedger.key(address), entries, after: window.RewardLedger.get(address).length, peer };
+      return { key: window.RewardLedger.key(address), entries, after: window.RewardLedger.get(address).length, peer, placeholder, ids };
     });
     assert.match(result.key, /^ledger::0x[0-9a-f]{40}$/);
     const last = result.entries.at(-1);
@@ -256,6 +257,8 @@ describe('dashboard frame', () => {
     assert.equal(result.after, result.entries.length, 'nothing is added while locked');
     assert.equal(result.peer.address, '0xpeer', 'fields the new record lacks are kept');
     assert.equal(result.peer.stake, 3);
+    assert.equal(result.placeholder, true);
+    assert.ok(result.ids.includes('node_abc') && result.ids.includes('peer-1') && !result.ids.includes('desktop-node'), result.ids.join());
     assert.equal(typeof result.peer.lastSeen, 'number');
   });
 

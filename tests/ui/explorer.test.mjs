@@ -13,7 +13,7 @@ import { decodeAddress, decodeBytes, decodeUint, encodeArgs } from '../peers/evm
 import { startEvmNode } from '../peers/evm/evm_node.mjs';
 import { tempDir } from '../peers/network/network_process.mjs';
 import { openTab, stateOf, text } from './node_pages.mjs';
-import { desktopPages, intoDashboard, openBrowser, screenshotDir } from './page_harness.mjs';
+import { desktopPages, intoDashboard, openBrowser, openDashboard, screenshotDir } from './page_harness.mjs';
 import { testSettings, writeDeployment } from './test_deployment.mjs';
 
 const UINT256_MAX = ((1n << 256n) - 1n).toString();
@@ -379,16 +379,12 @@ describe('the explorer without its chain descriptor', () => {
 });
 
 describe('into the explorer and back', () => {
-  let pages, ui;
+  let session, pages, ui;
   before(async () => {
-    pages = await desktopPages();
-    ui = await openBrowser();
-    await intoDashboard(ui.page, pages.url);
+    session = await openDashboard();
+    ({ pages, ui } = session);
   });
-  after(async () => {
-    await ui?.browser.close();
-    await pages?.stop();
-  });
+  after(() => session?.stop());
 
   test('each way in opens the explorer, which lists this node; "Back To App" starts again at the lock screen', async () => {
     const { page } = ui;

@@ -125,5 +125,23 @@ export async function throughEntry(page) {
   }
 }
 
+// What most page suites start from: the pages served (through the bridge,
+// or as a web site), a browser, and the dashboard opened. `clipboard` lets
+// the page read and write the clipboard.
+export async function openDashboard({ web = false, clipboard = false } = {}) {
+  const pages = web ? await webPages() : await desktopPages();
+  const ui = await openBrowser();
+  if (clipboard) await ui.context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: new URL(pages.url).origin });
+  await intoDashboard(ui.page, pages.url);
+  return {
+    pages,
+    ui,
+    async stop() {
+      await ui.browser.close();
+      await pages.stop();
+    },
+  };
+}
+
 // A tab switch ends two animation frames after it starts.
 export const settled = (page) => page.waitForFunction(() => !document.body.classList.contains('tab-switching'));

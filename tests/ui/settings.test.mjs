@@ -8,7 +8,7 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { clearToasts, openTab, recordHostCommands, stateOf, waitForLogMessage } from './node_pages.mjs';
-import { desktopPages, intoDashboard, openBrowser, screenshotDir, throughEntry, waitForToast, webPages } from './page_harness.mjs';
+import { openDashboard, screenshotDir, throughEntry, waitForToast } from './page_harness.mjs';
 
 const SECTIONS = ['profile', 'security', 'walletSettings', 'preferences', 'danger'];
 const PHRASE = 'abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about';
@@ -41,16 +41,12 @@ async function unlockWith(page, pin) {
 }
 
 describe('settings', () => {
-  let pages, ui;
+  let session, pages, ui;
   before(async () => {
-    pages = await desktopPages();
-    ui = await openBrowser();
-    await intoDashboard(ui.page, pages.url);
+    session = await openDashboard();
+    ({ pages, ui } = session);
   });
-  after(async () => {
-    await ui.browser.close();
-    await pages.stop();
-  });
+  after(() => session?.stop());
 
   test('every action the dispatcher knows reaches a handler of its own', async () => {
     const missing = await ui.page.evaluate(async () => {
@@ -256,16 +252,12 @@ describe('settings', () => {
 });
 
 describe('settings outside the desktop host', () => {
-  let pages, ui;
+  let session, pages, ui;
   before(async () => {
-    pages = await webPages();
-    ui = await openBrowser();
-    await intoDashboard(ui.page, pages.url);
+    session = await openDashboard({ web: true });
+    ({ pages, ui } = session);
   });
-  after(async () => {
-    await ui.browser.close();
-    await pages.stop();
-  });
+  after(() => session?.stop());
 
   test('the phrase is exported, the PIN changed through it; deactivation clears the page store, wallet included', async () => {
     const { page } = ui;

@@ -8,22 +8,17 @@ import fs from 'node:fs';
 import { after, before, describe, test } from 'node:test';
 
 import { clearToasts, openTab, stateOf, text } from './node_pages.mjs';
-import { desktopPages, intoDashboard, openBrowser, screenshotDir, waitForToast } from './page_harness.mjs';
+import { intoDashboard, openDashboard, screenshotDir, waitForToast } from './page_harness.mjs';
 
 const panel = async (page, id) => JSON.parse(await text(page, `#${id}`));
 
 describe('wallet hub', () => {
-  let pages, ui;
+  let session, pages, ui;
   before(async () => {
-    pages = await desktopPages();
-    ui = await openBrowser();
-    await ui.context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: new URL(pages.url).origin });
-    await intoDashboard(ui.page, pages.url);
+    session = await openDashboard({ clipboard: true });
+    ({ pages, ui } = session);
   });
-  after(async () => {
-    await ui.browser.close();
-    await pages.stop();
-  });
+  after(() => session?.stop());
 
   test('the portfolio lists the four holdings; the quote and the trade desk follow their fields', async () => {
     const { page } = ui;
