@@ -4,6 +4,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
+import { openTab } from './node_pages.mjs';
 import { intoDashboard, openDashboard, settled, waitForToast } from './page_harness.mjs';
 
 const TABS = ['overview', 'wallet', 'node', 'tasks', 'referral', 'settings'];
@@ -62,12 +63,12 @@ async function walkButtons(page) {
   const dead = [];
   for (const tab of TABS) {
     await page.evaluate(calm, tab);
-    await settled(page);
+    await openTab(page, tab);
     for (const button of await page.evaluate(markUnwalked, LEAVING)) {
       // A tab button is clicked from another tab.
       const from = button.target === tab ? TABS.find((t) => t !== tab) : tab;
       await page.evaluate(calm, from);
-      await settled(page);
+      await openTab(page, from);
       await page.evaluate((before) => { window.__before = before; }, await page.evaluate(seen));
       const clicked = await page.click(`[data-walk="${button.walk}"]`, { timeout: 3000 }).then(() => true, () => false);
       if (!clicked) {
@@ -122,8 +123,10 @@ describe('dashboard controls', () => {
       ['settings', '#guideHelpCard button:has-text("Open Node Explorer")', '/nodeexplorer.html'],
       ['overview', '.app-footer button:has-text("View Node Explorer")', '/nodeexplorer.html'],
     ]) {
+      // Calm, then the tab for sure: a switch within two frames of the
+      // dashboard's own opening switch is dropped.
       await page.evaluate(calm, tab);
-      await settled(page);
+      await openTab(page, tab);
       await Promise.all([page.waitForNavigation(), page.click(selector)]);
       assert.equal(new URL(page.url()).pathname, pathname, selector);
       await intoDashboard(page, pages.url);
