@@ -122,9 +122,10 @@ describe('tasks and the first-run gate against the test network', () => {
     assert.equal(await page.$eval('#taskWebview', (p) => p.parentElement.id), 'onboardingTaskSlot');
     assert.equal(await shown(page, 'taskWebview'), true);
     assert.equal(await text(page, '#taskWebviewTitle'), 'Follow Veltrane on X');
-    const frame = page.frame({ url: 'about:srcdoc' });
-    assert.equal(await frame.$eval('h2', (h) => h.textContent), 'Follow Veltrane on X');
-    assert.equal(await frame.$eval('a', (a) => a.href), 'https://x.com/veltrane');
+    // The panel's frame gets its page a moment after it is made: the locator waits for it.
+    const frame = page.frameLocator('#taskWebviewFrame');
+    assert.equal(await frame.locator('h2').textContent(), 'Follow Veltrane on X');
+    assert.equal(await frame.locator('a').evaluate((a) => a.href), 'https://x.com/veltrane');
     assert.ok((await logMessages(page)).includes('Opened task view for Follow Veltrane on X'));
     await page.waitForFunction(() => true);
     assert.ok(env.pages.bridge.stderr().includes(JSON.stringify({ opened: 'url', target: 'https://x.com/veltrane' })), env.pages.bridge.stderr());
@@ -317,7 +318,7 @@ describe('tasks with the network out of reach', () => {
     // Another task replaces the open one.
     await page.click('.tasks-card .task[data-task="learn_storage"]');
     assert.equal(await text(page, '#taskWebviewTitle'), 'Learn Distributed Storage Basics');
-    assert.equal(await page.frame({ url: 'about:srcdoc' }).$eval('a', (a) => a.href), 'https://en.wikipedia.org/wiki/Distributed_storage');
+    await page.frameLocator('#taskWebviewFrame').locator('a[href="https://en.wikipedia.org/wiki/Distributed_storage"]').waitFor();
 
     await page.click('#taskWebview button:has-text("Close")');
     assert.equal(await shown(page, 'taskWebview'), false);
