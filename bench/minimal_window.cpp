@@ -9,6 +9,7 @@
 #include <string>
 
 #include "idle_cpu.h"
+#include "painted_probe.h"
 #include "process_tree.h"
 
 static int idle_seconds = 60;
@@ -23,19 +24,17 @@ int main(int argc, char** argv) {
   gtk_window_set_default_size(GTK_WINDOW(window), 1200, 800);
   GtkWidget* view = webkit_web_view_new();
   gtk_container_add(GTK_CONTAINER(window), view);
-  g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer) {
-                     if (event != WEBKIT_LOAD_FINISHED) return;
-                     std::printf("loaded_at %.6f\n", veltrane::bench::now_epoch_seconds());
-                     std::fflush(stdout);
-                     if (cpu) return veltrane::bench::measure_idle_cpu(window, veltrane::bench::kIdleSettleSeconds, idle_seconds);
-                     g_timeout_add_seconds(static_cast<guint>(idle_seconds), +[](gpointer) -> gboolean {
-                       std::printf("rss_kib %ld\n", veltrane::bench::tree_rss_kib());
-                       std::fflush(stdout);
-                       gtk_main_quit();
-                       return G_SOURCE_REMOVE;
-                     }, nullptr);
-                   }),
-                   nullptr);
+  veltrane::bench::install_painted_probe(WEBKIT_WEB_VIEW(view), [] {
+    std::printf("painted_at %.6f\n", veltrane::bench::now_epoch_seconds());
+    std::fflush(stdout);
+    if (cpu) return veltrane::bench::measure_idle_cpu(window, veltrane::bench::kIdleSettleSeconds, idle_seconds);
+    g_timeout_add_seconds(static_cast<guint>(idle_seconds), +[](gpointer) -> gboolean {
+      std::printf("rss_kib %ld\n", veltrane::bench::tree_rss_kib());
+      std::fflush(stdout);
+      gtk_main_quit();
+      return G_SOURCE_REMOVE;
+    }, nullptr);
+  });
   webkit_web_view_load_html(WEBKIT_WEB_VIEW(view),
                             "<!DOCTYPE html><html><body style='background:#0b0f1a;color:#fff'><h1>Hello</h1></body></html>",
                             "about:blank");

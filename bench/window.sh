@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
-# Start-up to the first page's load event, and resident memory after a spell
+# Start-up until the first page is on screen (for the desktop window, the
+# lock screen drawn with its card chosen), and resident memory after a spell
 # idle with the node running, for the desktop window and for a minimal
-# WebKitGTK window, side by side under Xvfb (targets: start-up within 1.15x,
-# memory within 1.10x). Then the CPU each uses in a minute idle on its first
+# WebKitGTK window showing one heading, side by side under Xvfb (targets:
+# start-up within 1.15x, memory within 1.10x). The figures are medians. Then the CPU each uses in a minute idle on its first
 # page, shown (after the lock screen's own pause for a window nobody touches)
 # and hidden (targets: at most 1 s and 0.5 s per minute).
-#   bench/window.sh [idle-seconds] [runs] [cpu-seconds]   (defaults 60, 3 and 60)
+#   bench/window.sh [idle-seconds] [runs] [cpu-seconds]   (defaults 60, 5 and 60)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${VELTRANE_BUILD_DIR:-build}
 idle=${1:-60}
-runs=${2:-3}
+runs=${2:-5}
 cpu_span=${3:-60}
 export XDG_DATA_HOME=$(mktemp -d /tmp/veltrane-bench-window-XXXXXX)
 trap 'rm -rf "$XDG_DATA_HOME"' EXIT
@@ -19,24 +20,29 @@ measure() {  # program -> "startup_seconds rss_kib"
   local start out
   start=$(date +%s.%N)
   out=$("$@" "$idle")
-  local loaded rss
-  loaded=$(awk '/^loaded_at/ {print $2}' <<<"$out")
+  local painted rss
+  painted=$(awk '/^painted_at/ {print $2}' <<<"$out")
   rss=$(awk '/^rss_kib/ {print $2}' <<<"$out")
-  echo "$(echo "$loaded - $start" | bc -l) $rss"
+  echo "$(echo "$painted - $start" | bc -l) $rss"
 }
 
+median() { printf '%s\n' "$@" | sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+
 run_all() {
-  local ours_t=0 ours_m=0 mini_t=0 mini_m=0
+  local ours_t=() ours_m=() mini_t=() mini_m=() t m
   for _ in $(seq "$runs"); do
     read -r t m < <(measure "$build/bench/bench_window")
-    ours_t=$(echo "$ours_t + $t" | bc -l); ours_m=$((ours_m + m))
+    ours_t+=("$t"); ours_m+=("$m")
     read -r t m < <(measure "$build/bench/bench_minimal_window")
-    mini_t=$(echo "$mini_t + $t" | bc -l); mini_m=$((mini_m + m))
+    mini_t+=("$t"); mini_m+=("$m")
   done
-  printf "start-up to first load: ours %.3f s, minimal %.3f s, ratio %.2fx (target <= 1.15)\n" \
-    "$(echo "$ours_t / $runs" | bc -l)" "$(echo "$mini_t / $runs" | bc -l)" "$(echo "$ours_t / $mini_t" | bc -l)"
+  local ot mt om mm
+  ot=$(median "${ours_t[@]}"); mt=$(median "${mini_t[@]}")
+  om=$(median "${ours_m[@]}"); mm=$(median "${mini_m[@]}")
+  printf "start-up until on screen: ours %.3f s, minimal %.3f s, ratio %.2fx (target <= 1.15)\n" \
+    "$ot" "$mt" "$(echo "$ot / $mt" | bc -l)"
   printf "resident memory after %s s idle: ours %d MiB, minimal %d MiB, ratio %.2fx (target <= 1.10)\n" \
-    "$idle" $((ours_m / runs / 1024)) $((mini_m / runs / 1024)) "$(echo "$ours_m / $mini_m" | bc -l)"
+    "$idle" $((${om%.*} / 1024)) $((${mm%.*} / 1024)) "$(echo "$om / $mm" | bc -l)"
 }
 
 idle_cpu() {

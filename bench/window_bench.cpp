@@ -1,6 +1,6 @@
-// The desktop program's window: when its first page has loaded, and its
+// The desktop program's window: when its lock screen is on screen, and its
 // resident memory (with WebKit's processes) after a while idle with the node
-// running. Prints "loaded_at EPOCH" and "rss_kib N" for bench/window.sh.
+// running. Prints "painted_at EPOCH" and "rss_kib N" for bench/window.sh.
 // With "cpu": the CPU it uses idle on the lock screen, shown and then hidden.
 //   bench_window [idle-seconds] [cpu]
 #include <gtk/gtk.h>
@@ -14,6 +14,7 @@
 #include "platform/posix_process.h"
 #include "platform/xdg_opener.h"
 #include "idle_cpu.h"
+#include "painted_probe.h"
 #include "process_tree.h"
 #include "shell/gtk/gtk_event_sink.h"
 #include "shell/gtk/gtk_dialogs.h"
@@ -32,10 +33,10 @@ int main(int argc, char** argv) {
   Host host = std::move(assemble_host(ShellServices{events, opener, dialogs, process}, HostOptions{}).value());
   auto& app = host.app;
   const Configuration& config = host.config;
-  MainWindowOptions options;
-  GtkWidget* shown = nullptr;
-  options.on_first_load = [&] {
-    std::printf("loaded_at %.6f\n", bench::now_epoch_seconds());
+  MainWindow window(*app, config, opener, MainWindowOptions{});
+  GtkWidget* shown = GTK_WIDGET(window.window());
+  bench::install_painted_probe(window.view(), [&] {
+    std::printf("painted_at %.6f\n", bench::now_epoch_seconds());
     std::fflush(stdout);
     if (cpu) return bench::measure_idle_cpu(shown, bench::kIdleSettleSeconds, idle);
     (void)app->invoke("node_start", Json::object());
@@ -45,9 +46,7 @@ int main(int argc, char** argv) {
       gtk_main_quit();
       return G_SOURCE_REMOVE;
     }, nullptr);
-  };
-  MainWindow window(*app, config, opener, std::move(options));
-  shown = GTK_WIDGET(window.window());
+  });
   events.attach(&window);
   gtk_main();
   events.attach(nullptr);

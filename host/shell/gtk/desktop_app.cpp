@@ -139,7 +139,7 @@ int run_desktop(int argc, char** argv) {
   auto host = assemble_host(ShellServices{events, opener, dialogs, process}, std::move(host_options));
   if (!host) fatal(host.error());
 
-  MainWindow window(*host->app, host->config, opener, MainWindowOptions{kAutomation, {}, hidden});
+  MainWindow window(*host->app, host->config, opener, MainWindowOptions{kAutomation, hidden});
   gtk_application_add_window(application, window.window());
   events.attach(&window);
   dialogs.attach(window.window());

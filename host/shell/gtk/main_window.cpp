@@ -49,7 +49,7 @@ void finish_with_error(WebKitURISchemeRequest* request, const char* why) {
 }  // namespace
 
 MainWindow::MainWindow(Application& app, const Configuration& config, SystemOpener& opener, MainWindowOptions options)
-    : app_(app), config_(config), on_first_load_(std::move(options.on_first_load)), opener_(opener) {
+    : app_(app), config_(config), opener_(opener) {
   // The page store must survive restarts: a persistent data manager.
   auto data = web_view_data_folder();
   auto cache = web_view_cache_folder();
@@ -87,15 +87,6 @@ MainWindow::MainWindow(Application& app, const Configuration& config, SystemOpen
   // The page's own dark background from the first frame, before the page paints.
   const GdkRGBA page_background{0x0b / 255.0, 0x0f / 255.0, 0x1a / 255.0, 1.0};
   webkit_web_view_set_background_color(view_, &page_background);
-  if (on_first_load_)
-    g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-                       auto* w = static_cast<MainWindow*>(self);
-                       if (event != WEBKIT_LOAD_FINISHED || !w->on_first_load_) return;
-                       auto notify = std::move(w->on_first_load_);
-                       w->on_first_load_ = nullptr;
-                       notify();
-                     }),
-                     this);
 
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window_, std::string(identity::kMainWindowTitle).c_str());

@@ -4,7 +4,6 @@
 // world so that only the application's own pages reach the host.
 #include <webkit2/webkit2.h>
 
-#include <functional>
 #include <string>
 
 #include "app/application.h"
@@ -15,7 +14,6 @@ namespace veltrane {
 
 struct MainWindowOptions {
   bool automation = false;              // test builds only: WebDriver may drive the view
-  std::function<void()> on_first_load;  // told once, when the first page has loaded
   bool start_hidden = false;            // made and loaded, but not shown until asked
 };
 
@@ -50,7 +48,6 @@ class MainWindow {
 
   Application& app_;
   const Configuration& config_;
-  std::function<void()> on_first_load_;
   SystemOpener& opener_;
   WebKitWebContext* context_ = nullptr;
   WebKitUserContentManager* content_ = nullptr;

@@ -1,0 +1,92 @@
+// The page's start in Chromium, through the real bridge: every script the
+// page loads before the lock screen shows is asked for from the head, so the
+// module graph arrives in one round instead of one level of imports at a
+// time; and the decorative motion waits until the boot sequence has chosen a
+// screen.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+
+import { desktopPages, openBrowser } from './page_harness.mjs';
+
+const PRELOAD = /^[ \t]*<link rel="(?:module)?preload"[^>]*>\n/gm;
+const isPage = (url) => ['/', '/index.html'].includes(url.pathname);
+
+// The scripts a page at `url` fetches from its own origin until the lock
+// screen shows, in the order asked for.
+async function scriptsUntilShown(page, url) {
+  const origin = new URL(url).origin;
+  const fetched = [];
+  const record = (request) => {
+    const at = new URL(request.url());
+    if (at.origin === origin && at.pathname.endsWith('.js') && !fetched.includes(at.pathname)) fetched.push(at.pathname);
+  };
+  page.on('request', record);
+  await page.goto(url);
+  await page.waitForFunction(() => !document.body.classList.contains('app-preload'));
+  page.off('request', record);
+  return fetched;
+}
+
+describe('page start', () => {
+  let pages, ui;
+  before(async () => {
+    pages = await desktopPages();
+    ui = await openBrowser();
+  });
+  after(async () => {
+    await ui.browser.close();
+    await pages.stop();
+  });
+
+  test('the head preloads exactly the scripts the page needs before the lock screen shows', async () => {
+    const { page } = ui;
+    // What the page needs, found by loading it with its preloads taken out.
+    await page.route(isPage, async (route) => {
+      const response = await route.fetch();
+      await route.fulfill({ response, body: (await response.text()).replace(PRELOAD, '') });
+    });
+    const needed = await scriptsUntilShown(page, pages.url);
+    await page.unroute(isPage);
+    assert.ok(needed.includes('/app.js') && needed.includes('/chart.umd.js') && needed.length > 10, needed.join(' '));
+
+    const fetched = await scriptsUntilShown(page, pages.url);
+    const preloaded = await page.$$eval('link[rel=modulepreload], link[rel=preload][as=script]', (links) =>
+      links.map((l) => new URL(l.href).pathname),
+    );
+    const listing = needed
+      .filter((p) => p !== '/chart.umd.js')
+      .map((p) => `  <link rel="modulepreload" href=".${p}">`)
+      .join('\n');
+    assert.deepEqual(
+      [...preloaded].sort(),
+      [...needed].sort(),
+      `the head's preloads differ from the scripts the page loads; the module list, in load order:\n${listing}`,
+    );
+    assert.deepEqual([...fetched].sort(), [...needed].sort(), 'with its preloads the page loads nothing more');
+    assert.deepEqual(ui.errors, []);
+  });
+
+  test('the globe and its orbits stand still until the boot sequence has chosen a screen', async () => {
+    const { page } = ui;
+    // The module is held back, so the page stays in its pre-load state.
+    let release;
+    const held = new Promise((resolve) => (release = resolve));
+    await page.route('**/app.js', async (route) => {
+      await held;
+      await route.continue();
+    });
+    await page.goto(pages.url, { waitUntil: 'commit' });
+    await page.waitForSelector('.orbit');
+    const states = () =>
+      page.$$eval('.globe-grid, .orbit', (els) => els.map((e) => getComputedStyle(e).animationPlayState));
+    const before = await states();
+    assert.equal(before.length, 4);
+    assert.ok(await page.evaluate(() => document.body.classList.contains('app-preload')));
+    assert.deepEqual(before, ['paused', 'paused', 'paused', 'paused']);
+
+    release();
+    await page.waitForFunction(() => !document.body.classList.contains('app-preload'));
+    await page.unroute('**/app.js');
+    assert.deepEqual(await states(), ['running', 'running', 'running', 'running']);
+  });
+});
