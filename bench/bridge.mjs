@@ -81,7 +81,7 @@ try {
   agent.destroy();
   saves.sort((a, b) => a - b);
   const raw = Number(/raw argon2id[^:]*:\s+([\d.]+)/.exec(execFileSync(path.join(buildDir, 'bench', 'bench_wallet'), ['10'], { encoding: 'utf8' }))[1]);
-  const saveMs = saves[10];
+  const saveMs = saves[10];  // the median, as bench_wallet reports the raw call
   console.log(`wallet_save: ${fmt(saveMs, 2)} ms; raw Argon2id: ${fmt(raw, 2)} ms; ${fmt(saveMs / raw)}x (target <= 1.15)`);
 
   console.log(`== bridge memory after 40 indexes of ${files} files`);

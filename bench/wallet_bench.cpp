@@ -1,14 +1,17 @@
 // Milliseconds per wallet_save and wallet_load against one raw libargon2
 // call with the same parameters, measured side by side in one run: the
-// commands should add almost nothing on top of the key derivation.
+// commands should add almost nothing on top of the key derivation. Medians of
+// interleaved rounds, so that a burst of load on the machine weighs on none.
 //   bench_wallet [rounds]   (default 20)
 #include <argon2.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <vector>
 
 #include "app/application.h"
 #include "platform/posix_process.h"
@@ -21,6 +24,11 @@ double ms(const std::function<void()>& f) {
   const auto start = std::chrono::steady_clock::now();
   f();
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 }  // namespace
 
@@ -46,13 +54,13 @@ int main(int argc, char** argv) {
   auto load_call = [&] { (void)app->invoke("wallet_load", {{"pin", "123456"}}); };
   raw_call(), save_call(), load_call();  // warm-up
   // Interleaved, so that all three see the same machine.
-  double raw = 0, save = 0, load = 0;
+  std::vector<double> raws, saves, loads;
   for (int i = 0; i < rounds; ++i) {
-    raw += ms(raw_call);
-    save += ms(save_call);
-    load += ms(load_call);
+    raws.push_back(ms(raw_call));
+    saves.push_back(ms(save_call));
+    loads.push_back(ms(load_call));
   }
-  raw /= rounds, save /= rounds, load /= rounds;
+  const double raw = median(raws), save = median(saves), load = median(loads);
 
   std::printf("raw argon2id (19456 KiB, 2 passes): %8.2f ms\n", raw);
   std::printf("wallet_save:                        %8.2f ms  (%.3fx the raw derivation)\n", save, save / raw);

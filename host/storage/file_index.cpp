@@ -31,25 +31,51 @@ struct Found {
   IndexedFile entry;
 };
 
-// Opens root/relative for reading. A path the system would refuse as too
-// long is reached one folder at a time with openat, links not followed.
-int open_beneath(const std::string& root, const std::string& folder, const std::string& name, int flags) {
-  const std::string full = root + "/" + folder + (folder.empty() ? "" : "/") + name;
-  if (full.size() < PATH_MAX) return ::open(full.c_str(), flags);
-  int dir = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+// Opens the folder root/folder ("" for the root itself). A path the system
+// would refuse as too long is reached one folder at a time with openat,
+// links not followed.
+int open_folder_beneath(const std::string& root, const std::string& folder) {
+  constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+  const std::string full = folder.empty() ? root : root + "/" + folder;
+  if (full.size() < PATH_MAX) return ::open(full.c_str(), kFolderFlags);
+  int dir = ::open(root.c_str(), kFolderFlags);
   for (std::size_t start = 0; dir >= 0 && start < folder.size();) {
     const std::size_t slash = std::min(folder.find('/', start), folder.size());
     const std::string part = folder.substr(start, slash - start);
-    const int child = ::openat(dir, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int child = ::openat(dir, part.c_str(), kFolderFlags | O_NOFOLLOW);
     ::close(dir);
     dir = child;
     start = slash + 1;
   }
-  if (dir < 0) return -1;
-  const int fd = ::openat(dir, name.c_str(), flags);
-  ::close(dir);
-  return fd;
+  return dir;
 }
+
+// Opens files folder by folder: the walk lists a folder's files one after
+// another, so each hashing thread keeps the folder it is in open and opens
+// the files by name within it, not by their whole path.
+class FolderOpener {
+ public:
+  explicit FolderOpener(const std::string& root) : root_(root) {}
+  ~FolderOpener() {
+    if (dir_ >= 0) ::close(dir_);
+  }
+  FolderOpener(const FolderOpener&) = delete;
+  FolderOpener& operator=(const FolderOpener&) = delete;
+
+  int open(const std::string& folder, const std::string& name, int flags) {
+    if (dir_ < 0 || folder != folder_) {
+      if (dir_ >= 0) ::close(dir_);
+      dir_ = open_folder_beneath(root_, folder);
+      folder_ = folder;
+    }
+    return dir_ < 0 ? -1 : ::openat(dir_, name.c_str(), flags);
+  }
+
+ private:
+  const std::string& root_;
+  std::string folder_;
+  int dir_ = -1;
+};
 
 std::string index_path_text(std::string_view folder, std::string_view name) {
   std::string raw(folder);
@@ -75,14 +101,19 @@ struct Hasher {
   std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx{EVP_MD_CTX_new(), EVP_MD_CTX_free};
 };
 
-// Feeds the digest from fd: reading and hashing alternate on this thread.
-bool hash_inline(int fd, EVP_MD_CTX* ctx, unsigned char* buffer) {
-  for (;;) {
+// Feeds the digest from fd: reading and hashing alternate on this thread. A
+// short read that brings the total to the size the file had when it was
+// opened is taken as its end, without another read to hear so; a file that
+// has grown meanwhile is read on to its new end.
+bool hash_inline(int fd, off_t size, EVP_MD_CTX* ctx, unsigned char* buffer) {
+  for (off_t total = 0;;) {
     const ssize_t n = ::read(fd, buffer, kReadBuffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
     if (n == 0) return true;
     EVP_DigestUpdate(ctx, buffer, static_cast<std::size_t>(n));
+    total += n;
+    if (static_cast<std::size_t>(n) < kReadBuffer && total == size) return true;
   }
 }
 
@@ -166,7 +197,7 @@ Result<std::string> sha256_of_open_file(int fd, Hasher& hasher) {
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     ok = hash_pipelined(fd, ctx);
   } else {
-    ok = hash_inline(fd, ctx, hasher.buffer.get());
+    ok = hash_inline(fd, st.st_size, ctx, hasher.buffer.get());
   }
   ::close(fd);
   if (!ok) return error(storage_errors::kReadFileFail);
@@ -190,36 +221,70 @@ Result<std::vector<IndexedFile>> index_folder(const std::filesystem::path& root,
 
 Result<std::vector<IndexedFile>> index_folder(const std::filesystem::path& root, WorkerPool& pool, unsigned threads) {
   const std::string root_text = root.string();
+  // The walk hands each file to the hashing threads as it finds it: one
+  // thread walks while the others hash, and joins them when the walk is
+  // done. Each file's digest lands in its own slot, so the answer keeps the
+  // walk's order.
   std::vector<Found> found;
-  const Status walked = walk_folder(root_text, [&](std::string_view folder, std::string_view name, const struct stat& st) {
-    if (name == "allocation.json") return true;
-    Found f;
-    f.folder = folder;
-    f.name = name;
-    f.entry.relative_path = index_path_text(folder, name);
-    f.entry.size_bytes = static_cast<std::uint64_t>(st.st_size);
-    f.entry.chunk_count = chunk_count_for(f.entry.size_bytes);
-    f.entry.modified_at = std::max<std::int64_t>(0, st.st_mtim.tv_sec);
-    found.push_back(std::move(f));
-    return true;
-  });
-
-  // Hash on every core; each file's digest lands in its own slot, so the
-  // answer keeps the walk's order.
-  std::atomic<std::size_t> next{0};
+  std::mutex m;
+  std::condition_variable more;
+  std::size_t next = 0;
+  bool walk_over = false;
+  Status walked = done();
+  std::atomic<bool> walker_taken{false};
   std::atomic<bool> failed{false};
+
+  const auto walk = [&] {
+    const Status result = walk_folder(root_text, [&](std::string_view folder, std::string_view name, const struct stat& st) {
+      if (name == "allocation.json") return true;
+      Found f;
+      f.folder = folder;
+      f.name = name;
+      f.entry.relative_path = index_path_text(folder, name);
+      f.entry.size_bytes = static_cast<std::uint64_t>(st.st_size);
+      f.entry.chunk_count = chunk_count_for(f.entry.size_bytes);
+      f.entry.modified_at = std::max<std::int64_t>(0, st.st_mtim.tv_sec);
+      {
+        std::lock_guard lock(m);
+        found.push_back(std::move(f));
+      }
+      more.notify_one();
+      return !failed.load();  // a file that cannot be read ends the index
+    });
+    {
+      std::lock_guard lock(m);
+      walked = result;
+      walk_over = true;
+    }
+    more.notify_all();
+  };
+
   const std::function<void()> work = [&] {
+    if (!walker_taken.exchange(true)) walk();
     Hasher hasher;
-    for (std::size_t i; !failed.load() && (i = next.fetch_add(1)) < found.size();) {
-      auto digest = sha256_of_open_file(open_beneath(root_text, found[i].folder, found[i].name, kFileFlags), hasher);
-      if (!digest) failed = true;
-      else found[i].entry.sha256 = std::move(*digest);
+    FolderOpener opener(root_text);
+    std::string folder, name;
+    for (;;) {
+      std::size_t i;
+      {
+        std::unique_lock lock(m);
+        more.wait(lock, [&] { return next < found.size() || walk_over || failed.load(); });
+        if (failed.load() || next == found.size()) return;
+        i = next++;
+        folder = found[i].folder;
+        name = found[i].name;
+      }
+      auto digest = sha256_of_open_file(opener.open(folder, name, kFileFlags), hasher);
+      std::lock_guard lock(m);
+      if (!digest) {
+        failed = true;
+        more.notify_all();
+        return;
+      }
+      found[i].entry.sha256 = std::move(*digest);
     }
   };
-  if (threads == 0) threads = pool.size();
-  // Small folders are hashed on the calling thread alone.
-  threads = static_cast<unsigned>(std::min<std::size_t>(threads, std::max<std::size_t>(found.size() / 16, 1)));
-  pool.run_on_all(work, threads);
+  pool.run_on_all(work, threads == 0 ? pool.size() : threads);
 
   // Every file met before a walk failure would have been read before it, so a
   // read failure is the one to report.

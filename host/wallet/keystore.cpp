@@ -2,13 +2,13 @@
 
 #include <argon2.h>
 #include <openssl/evp.h>
-#include <sys/mman.h>
 
 #include <memory>
 #include <vector>
 
 #include "core/json_record.h"
 #include "crypto/random.h"
+#include "wallet/derivation_memory.h"
 #include "wallet/wallet_errors.h"
 
 namespace veltrane {
@@ -84,19 +84,15 @@ Result<Keystore> keystore_from_json(std::string_view text) {
 
 namespace {
 
-// The derivation's 19 MiB come from a mapping of their own: in huge pages
-// where the system offers them (a few page faults instead of thousands, which
-// on some machines cost more than the derivation itself), wiped and handed
-// back to the system as soon as the key is derived.
+// The derivation's memory comes from derivation_memory, which keeps it
+// briefly for the next derivation; libargon2 wipes it before handing it back
+// (its clear-internal-memory flag is left on).
 int map_derivation_memory(std::uint8_t** memory, std::size_t bytes) {
-  void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (p == MAP_FAILED) return ARGON2_MEMORY_ALLOCATION_ERROR;
-  ::madvise(p, bytes, MADV_HUGEPAGE);
-  *memory = static_cast<std::uint8_t*>(p);
-  return ARGON2_OK;
+  *memory = derivation_memory::take(bytes);
+  return *memory ? ARGON2_OK : ARGON2_MEMORY_ALLOCATION_ERROR;
 }
 
-void unmap_derivation_memory(std::uint8_t* memory, std::size_t bytes) { ::munmap(memory, bytes); }
+void unmap_derivation_memory(std::uint8_t* memory, std::size_t bytes) { derivation_memory::give_back(memory, bytes); }
 
 }  // namespace
 

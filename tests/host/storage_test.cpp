@@ -263,6 +263,33 @@ TEST_F(StorageTest, IndexEdgeCases) {
   for (std::size_t i = 0; i < serial->size(); ++i) EXPECT_EQ((*serial)[i].sha256, index[i]["sha256"]);
 }
 
+TEST_F(StorageTest, ManyFoldersHashedWhileTheWalkGoesOnKeepTheWalksOrder) {
+  // Hashing starts while the walk is still listing: files of many folders,
+  // some folders nested between files, each file's content its own.
+  const fs::path root = default_folder();
+  for (int d = 0; d < 40; ++d) {
+    const fs::path folder = root / ("d" + std::to_string(d)) / (d % 3 == 0 ? "inner" : "");
+    fs::create_directories(folder);
+    for (int f = 0; f < 25; ++f)
+      std::ofstream(folder / ("f" + std::to_string(f)), std::ios::binary)
+          << std::string(static_cast<std::size_t>(d * 97 + f * 13), static_cast<char>('a' + (d + f) % 26));
+  }
+  auto serial = index_folder(root, 1);
+  ASSERT_TRUE(serial);
+  ASSERT_EQ(serial->size(), 1000u);
+  for (const unsigned threads : {2u, 4u}) {
+    auto parallel = index_folder(root, threads);
+    ASSERT_TRUE(parallel) << threads;
+    ASSERT_EQ(parallel->size(), serial->size());
+    for (std::size_t i = 0; i < serial->size(); ++i) {
+      EXPECT_EQ((*parallel)[i].relative_path, (*serial)[i].relative_path) << threads << " " << i;
+      EXPECT_EQ((*parallel)[i].sha256, (*serial)[i].sha256) << (*serial)[i].relative_path;
+    }
+  }
+  for (const std::size_t i : {0ul, 499ul, 999ul})
+    EXPECT_EQ((*serial)[i].sha256, sha256sum(root / (*serial)[i].relative_path)) << (*serial)[i].relative_path;
+}
+
 TEST_F(StorageTest, LargeFilesHashInAStreamToTheSameDigest) {
   // Past the size where reading and hashing run on two threads.
   const fs::path root = default_folder();

@@ -1,18 +1,23 @@
 // The wallet commands through the command table: creation, recovery, the
 // keystore file and its damaged forms, signing.
+#include <argon2.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <openssl/evp.h>
 #include <sys/resource.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <regex>
+#include <thread>
 
 #include "app/application.h"
 #include "crypto/base64.h"
 #include "platform/files.h"
 #include "headless_shell.h"
 #include "temp_dir.h"
+#include "wallet/derivation_memory.h"
 #include "wallet/keystore.h"
 
 using namespace veltrane;
@@ -337,4 +342,37 @@ TEST_F(WalletTest, ArgumentsAreReadInTheirOrder) {
   EXPECT_EQ(fails("sign_transaction"),
             "invalid args `message` for command `sign_transaction`: command sign_transaction missing required key message");
   EXPECT_FALSE(std::filesystem::exists(home.root() / "veltrane"));  // no body ran
+}
+
+TEST(DerivationMemory, KeysAreRightWhetherTheMemoryIsKeptOrFreshAndItIsHandedBackWhenUnused) {
+  // Each PIN's key against libargon2's own one-call form, in parallel so that
+  // some derivations reuse the kept memory and others map their own.
+  const Bytes salt(16, 7);
+  auto reference = [&](const std::string& pin) {
+    PinKey key{};
+    EXPECT_EQ(argon2id_hash_raw(2, 19456, 1, pin.data(), pin.size(), salt.data(), salt.size(), key.data(), key.size()),
+              ARGON2_OK);
+    return hex_lower(key.view());
+  };
+  std::vector<std::thread> threads;
+  std::atomic<int> right{0};
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 3; ++round) {
+        const std::string pin = std::to_string(100000 + t * 10 + round);
+        auto key = derive_pin_key(pin, salt);
+        if (key && hex_lower(key->view()) == reference(pin)) ++right;
+      }
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(right.load(), 12);
+
+  EXPECT_TRUE(derivation_memory::keeping());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(derivation_memory::kKeepSeconds + 5);
+  while (derivation_memory::keeping() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(derivation_memory::keeping()) << "handed back once unused";
+  auto again = derive_pin_key("123456", salt);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(hex_lower(again->view()), reference("123456"));
 }
