@@ -1,11 +1,11 @@
 // Starts the real headless bridge binary and speaks its protocol.
-import { spawn } from 'node:child_process';
 import { once } from 'node:events';
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
-import readline from 'node:readline';
+
+import { startAnnounced } from '../announced_process.mjs';
 
 export const buildDir = process.env.VELTRANE_BUILD_DIR ?? path.resolve('build');
 export const bridgeBinary = path.join(buildDir, 'veltrane-node-bridge');
@@ -19,21 +19,14 @@ export async function startBridge(args = [], env = {}) {
     env = { ...env, XDG_DATA_HOME: ownData };
   }
   const removeOwnData = () => ownData && fs.rmSync(ownData, { recursive: true, force: true });
-  const child = spawn(bridgeBinary, args, {
-    env: { ...process.env, ...env },
-    stdio: ['ignore', 'pipe', 'pipe'],
-  });
-  let stderr = '';
-  child.stderr.on('data', (d) => { stderr += d; });
-  const lines = readline.createInterface({ input: child.stdout });
-  const [first] = await Promise.race([
-    once(lines, 'line'),
-    once(child, 'exit').then(([code]) => {
-      removeOwnData();
-      throw new Error(`bridge exited with ${code}: ${stderr}`);
-    }),
-  ]);
-  const ready = JSON.parse(first);
+  let started;
+  try {
+    started = await startAnnounced('bridge', bridgeBinary, args, { env: { ...process.env, ...env } });
+  } catch (err) {
+    removeOwnData();
+    throw err;
+  }
+  const { child, ready, stderr } = started;
   const url = new URL(ready.url);
   const bridge = {
     child,
@@ -42,7 +35,7 @@ export async function startBridge(args = [], env = {}) {
     url: ready.url,
     token: ready.token,
     cookie: '',
-    stderr: () => stderr,
+    stderr,
     async invoke(cmd, args) {
       const body = args === undefined ? { cmd } : { cmd, args };
       const res = await request(this, 'POST', '/__bridge/invoke', JSON.stringify(body), {

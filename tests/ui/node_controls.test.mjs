@@ -5,7 +5,6 @@
 import assert from 'node:assert/strict';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
-import net from 'node:net';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
@@ -14,9 +13,11 @@ import { intoDashboard, openBrowser, screenshotDir, toasts, waitForToast } from 
 import {
   clearToasts, logMessages, openTab, pagesOnNetwork, recordHostCommands, setStored, stateOf, text, waitForLogMessage,
 } from './node_pages.mjs';
+import { countIntervals } from './page_timers.mjs';
+import { closedPort } from './test_deployment.mjs';
 
 // Before the page's own scripts: each render pass (it rewrites the public
-// node snapshot) noted in a trail, and the live interval timers counted.
+// node snapshot) noted in a trail.
 function watchPage() {
   window.__trail = [];
   const setItem = Storage.prototype.setItem;
@@ -24,19 +25,6 @@ function watchPage() {
     if (key === 'public_nodes') window.__trail.push('render');
     return setItem.call(this, key, value);
   };
-  const live = new Set();
-  const setInterval = window.setInterval.bind(window);
-  const clearInterval = window.clearInterval.bind(window);
-  window.setInterval = (...args) => {
-    const id = setInterval(...args);
-    live.add(id);
-    return id;
-  };
-  window.clearInterval = (id) => {
-    live.delete(id);
-    clearInterval(id);
-  };
-  window.__liveIntervals = () => live.size;
 }
 
 // The host's beats noted in the trail, after the page's own reaction to each.
@@ -49,14 +37,6 @@ const followHostTicks = (page) =>
     });
   });
 const hostTicks = (page) => page.evaluate(() => window.__hostTicks);
-
-async function closedPort() {
-  const server = net.createServer();
-  await new Promise((r) => server.listen(0, '127.0.0.1', r));
-  const { port } = server.address();
-  await new Promise((r) => server.close(r));
-  return port;
-}
 
 const close = (a, b, why) => assert.ok(Math.abs(a - b) < 1e-9, `${why}: ${a} is not ${b}`);
 
@@ -72,6 +52,7 @@ describe('node controls against the test network', () => {
     ui = await openBrowser();
     page = ui.page;
     await ui.context.addInitScript(watchPage);
+    await ui.context.addInitScript(countIntervals);
     await intoDashboard(page, env.pages.url);
     await page.waitForFunction(() => window.state.storagePath !== '');
     await setStored(page, [['balance', 'balance', 5]]);

@@ -10,40 +10,18 @@ import { after, before, describe, test } from 'node:test';
 
 import { startNetwork, tempDir } from '../peers/network/network_process.mjs';
 import { desktopPages, intoDashboard, openBrowser, webPages } from './page_harness.mjs';
-import { writeDeployment } from './test_deployment.mjs';
+import { countIntervals } from './page_timers.mjs';
+import { closedPort, writeDeployment } from './test_deployment.mjs';
 
-// Before the page's own scripts: the engine's log lines collected, and the
-// page's live interval timers counted.
+// Before the page's own scripts: the engine's log lines collected.
 function watchPage() {
   window.__engineLog = [];
   window.addEventListener('node:runtime-log', (e) => window.__engineLog.push(`${e.detail.level}: ${e.detail.message}`));
-  const live = new Set();
-  const setInterval = window.setInterval.bind(window);
-  const clearInterval = window.clearInterval.bind(window);
-  window.setInterval = (...args) => {
-    const id = setInterval(...args);
-    live.add(id);
-    return id;
-  };
-  window.clearInterval = (id) => {
-    live.delete(id);
-    clearInterval(id);
-  };
-  window.__liveIntervals = () => live.size;
 }
 
 const engineLog = (page) => page.evaluate(() => window.__engineLog);
 const waitForLog = (page, line, timeout = 15000) =>
   page.waitForFunction((l) => window.__engineLog.includes(l), line, { timeout });
-
-// A loopback port that nothing listens on.
-async function closedPort() {
-  const server = net.createServer();
-  await new Promise((r) => server.listen(0, '127.0.0.1', r));
-  const { port } = server.address();
-  await new Promise((r) => server.close(r));
-  return port;
-}
 
 const listed = Array.from({ length: 12 }, (_, i) => `ws://10.1.0.${i + 1}:7070`);
 
@@ -63,6 +41,7 @@ describe('node engine and peer list, desktop mode, against the test network', ()
     ui = await openBrowser();
     page = ui.page;
     await ui.context.addInitScript(watchPage);
+    await ui.context.addInitScript(countIntervals);
     await intoDashboard(page, pages.url);
   });
   after(async () => {
@@ -236,6 +215,7 @@ describe('node engine, web mode', () => {
     pages = await webPages();
     ui = await openBrowser();
     await ui.context.addInitScript(watchPage);
+    await ui.context.addInitScript(countIntervals);
   });
   after(async () => {
     await ui?.browser.close();

@@ -12,36 +12,11 @@ import { startNetwork } from '../peers/network/network_process.mjs';
 import { startCuttingProxy } from '../peers/registry/cutting_proxy.mjs';
 import { observe, startDatabase } from '../peers/registry/database_process.mjs';
 import { desktopPages, intoDashboard, openBrowser } from './page_harness.mjs';
-import { writeDeployment } from './test_deployment.mjs';
+import { countIntervals } from './page_timers.mjs';
+import { closedPort, writeDeployment } from './test_deployment.mjs';
 
 const UNAVAILABLE = 'Firebase unavailable in desktop session';
 const HEARTBEAT_WAIT_MS = 25000; // one 15 s heartbeat and room to spare
-
-// Before the page's own scripts: the page's live interval timers by period.
-function countIntervals() {
-  const live = new Map();
-  const setInterval = window.setInterval.bind(window);
-  const clearInterval = window.clearInterval.bind(window);
-  window.setInterval = (fn, ms, ...rest) => {
-    const id = setInterval(fn, ms, ...rest);
-    live.set(id, ms);
-    return id;
-  };
-  window.clearInterval = (id) => {
-    live.delete(id);
-    clearInterval(id);
-  };
-  window.__intervalsOf = (ms) => [...live.values()].filter((v) => v === ms).length;
-}
-
-// A loopback port that nothing listens on.
-async function closedPort() {
-  const server = net.createServer();
-  await new Promise((r) => server.listen(0, '127.0.0.1', r));
-  const { port } = server.address();
-  await new Promise((r) => server.close(r));
-  return port;
-}
 
 async function until(what, check, timeoutMs = 15000) {
   const deadline = Date.now() + timeoutMs;
@@ -101,7 +76,7 @@ describe('the node record, its heartbeat and the wallet\'s update', () => {
     await assert.rejects(startAdapter(page, gone));
     await page.waitForTimeout(1000);
     assert.equal(await db.get(`testnet/nodes/${nodeId}`), null);
-    assert.equal(await page.evaluate(() => window.__intervalsOf(15000)), 0);
+    assert.equal(await page.evaluate(() => window.__liveIntervals(15000)), 0);
     assert.equal(registered()?.registeredAt, undefined);
   });
 
@@ -114,7 +89,7 @@ describe('the node record, its heartbeat and the wallet\'s update', () => {
     assert.ok(record.lastSeen >= before && record.lastSeen <= Date.now(), `lastSeen ${record.lastSeen}`);
     const node = registered();
     assert.deepEqual({ wallet: node.wallet, storageGB: node.storageGB, platform: node.platform }, { wallet: address, storageGB: 40, platform: 'desktop' });
-    assert.equal(await page.evaluate(() => window.__intervalsOf(15000)), 1);
+    assert.equal(await page.evaluate(() => window.__liveIntervals(15000)), 1);
     assert.deepEqual(warnings, []);
   });
 
@@ -144,7 +119,7 @@ describe('the node record, its heartbeat and the wallet\'s update', () => {
       if (c.base !== network.url) assert.equal(registered().registeredAt, registeredAt);
     }
     await page.evaluate(() => localStorage.setItem('storage', '40'));
-    assert.equal(await page.evaluate(() => window.__intervalsOf(15000)), 1, 'one heartbeat however often the node starts');
+    assert.equal(await page.evaluate(() => window.__liveIntervals(15000)), 1, 'one heartbeat however often the node starts');
     assert.deepEqual(warnings, []);
   });
 

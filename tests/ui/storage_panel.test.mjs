@@ -5,7 +5,6 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import http from 'node:http';
-import net from 'node:net';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
@@ -14,16 +13,9 @@ import { intoDashboard, openBrowser, toasts, waitForToast, webPages } from './pa
 import {
   clearToasts, logMessages, openTab, pagesOnNetwork, recordHostCommands, setStored, stateOf, text, waitForLogMessage,
 } from './node_pages.mjs';
+import { closedPort } from './test_deployment.mjs';
 
 const MB = 1024 * 1024;
-
-async function closedPort() {
-  const server = net.createServer();
-  await new Promise((r) => server.listen(0, '127.0.0.1', r));
-  const { port } = server.address();
-  await new Promise((r) => server.close(r));
-  return port;
-}
 
 // A network whose storage manifests come with members of the wrong types.
 function startWrongTypesPeer() {

@@ -4,12 +4,22 @@
 // discard, is never served on these machines): the pages meet a refused
 // connection at once, as they would with no network at all.
 import fs from 'node:fs';
+import net from 'node:net';
 import path from 'node:path';
 
 import { tempDir } from '../peers/network/network_process.mjs';
 
 export const NOWHERE = 'http://127.0.0.1:9';
 export const NOWHERE_DATABASE = `${NOWHERE}?ns=veltrane-test`;
+
+// A loopback port that nothing listens on now (one that was just free).
+export async function closedPort() {
+  const server = net.createServer();
+  await new Promise((r) => server.listen(0, '127.0.0.1', r));
+  const { port } = server.address();
+  await new Promise((r) => server.close(r));
+  return port;
+}
 
 // The settings as an object; `api` serves both networks, and the referral
 // requests' fallback bases are `referralFallbacks` on both; `evmRpc` is the

@@ -1,12 +1,12 @@
 // Starts the test network service as people and tests do, and speaks to it.
-import { spawn } from 'node:child_process';
 import crypto from 'node:crypto';
 import { once } from 'node:events';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import readline from 'node:readline';
 import { fileURLToPath } from 'node:url';
+
+import { startAnnounced } from '../../announced_process.mjs';
 
 export const serverScript = fileURLToPath(new URL('./server.mjs', import.meta.url));
 
@@ -22,24 +22,15 @@ export function tempDir() {
 
 // Starts the service; `args` are added to the command line after the state file.
 export async function startNetwork({ stateFile = path.join(tempDir(), 'state.json'), args = [] } = {}) {
-  const child = spawn(process.execPath, [serverScript, '--port', '0', '--state', stateFile, ...args], {
-    stdio: ['ignore', 'pipe', 'pipe'],
-  });
-  let stderr = '';
-  child.stderr.setEncoding('utf8');
-  child.stderr.on('data', (d) => { stderr += d; });
-  const lines = readline.createInterface({ input: child.stdout });
-  const [first] = await Promise.race([
-    once(lines, 'line'),
-    once(child, 'exit').then(([code]) => { throw new Error(`the network service exited with ${code}: ${stderr}`); }),
+  const { child, ready, stderr } = await startAnnounced('the network service', process.execPath, [
+    serverScript, '--port', '0', '--state', stateFile, ...args,
   ]);
-  const ready = JSON.parse(first);
   return {
     child,
     ready,
     url: ready.url,
     stateFile,
-    stderr: () => stderr,
+    stderr,
     // Answers { status, headers, body } with the body parsed when it is JSON.
     async request(method, pathname, { body, query, headers = {} } = {}) {
       const url = new URL(pathname, ready.url);

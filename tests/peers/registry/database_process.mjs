@@ -2,11 +2,11 @@
 // and reads and writes it from outside the pages: through its REST API, and
 // as a second, independent client (the Firebase node client that
 // firebase-server itself runs on) that sees every change as it happens.
-import { spawn } from 'node:child_process';
 import { once } from 'node:events';
 import { createRequire } from 'node:module';
-import readline from 'node:readline';
 import { fileURLToPath } from 'node:url';
+
+import { startAnnounced } from '../../announced_process.mjs';
 
 export const serverScript = fileURLToPath(new URL('./server.mjs', import.meta.url));
 const NAMESPACE = 'veltrane-test';
@@ -14,16 +14,8 @@ const NAMESPACE = 'veltrane-test';
 // `announce`: the host:port clients are told to reconnect to (a relay's).
 export async function startDatabase({ port = 0, announce } = {}) {
   const args = [serverScript, '--port', String(port), ...(announce ? ['--announce', announce] : [])];
-  const child = spawn(process.execPath, args, { stdio: ['ignore', 'pipe', 'pipe'] });
-  let stderr = '';
-  child.stderr.setEncoding('utf8');
-  child.stderr.on('data', (d) => { stderr += d; });
-  const lines = readline.createInterface({ input: child.stdout });
-  const [first] = await Promise.race([
-    once(lines, 'line'),
-    once(child, 'exit').then(([code]) => { throw new Error(`the registry database exited with ${code}: ${stderr}`); }),
-  ]);
-  const { url } = JSON.parse(first);
+  const { child, ready } = await startAnnounced('the registry database', process.execPath, args);
+  const { url } = ready;
   const rest = async (method, path, body) => {
     const res = await fetch(`${url}/${path}.json`, {
       method,
