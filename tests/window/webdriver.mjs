@@ -20,6 +20,9 @@ function freePort() {
 export async function startDriver(env = {}) {
   const port = await freePort();
   const child = spawn('WebKitWebDriver', [`--port=${port}`], { env: { ...process.env, ...env }, stdio: ['ignore', 'ignore', 'pipe'] });
+  // Read its standard error as it comes (a full pipe would stall the driver); keep the tail.
+  let stderrTail = '';
+  child.stderr.on('data', (d) => { stderrTail = (stderrTail + d).slice(-4000); });
   const base = `http://127.0.0.1:${port}`;
   for (let i = 0; i < 100; i++) {
     try {
@@ -60,6 +63,7 @@ export async function startDriver(env = {}) {
     stop() {
       child.kill();
     },
+    stderr: () => stderrTail,
   };
 }
 

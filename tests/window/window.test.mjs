@@ -31,11 +31,21 @@ after(() => {
   fs.rmSync(dataHome, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
 });
 
-async function waitFor(pred, ms = 10000) {
+// `explain` adds what the program and the screen show to a timeout's message.
+async function waitFor(pred, ms = 10000, explain = () => '') {
   const until = Date.now() + ms;
   while (!(await pred())) {
-    if (Date.now() > until) throw new Error('timed out');
+    if (Date.now() > until) throw new Error(`timed out\n${explain()}`);
     await sleep(100);
+  }
+}
+
+// The last lines of the window program's log (its standard error).
+function appLog() {
+  try {
+    return fs.readFileSync(path.join(dataHome, 'veltrane', 'node', 'veltrane-node.log'), 'utf8').split('\n').slice(-40).join('\n');
+  } catch (error) {
+    return `no log: ${error.message}`;
   }
 }
 
@@ -92,8 +102,14 @@ test('the storage folder picker is a native dialog; closing it answers DIALOG_CA
     assert.equal(await session.run('return window.__picked'), null, 'the command waits for the dialog');
     // The page stays responsive while the command waits for the dialog.
     assert.equal(await session.run('return document.title'), 'Veltrane Node');
-    x11('close-others', TITLE);
-    await waitFor(async () => (await session.run('return window.__picked')) !== null, 30000);
+    // The user closes the dialog, and again every two seconds for as long as
+    // it stays up (a close sent the moment it maps can go unanswered).
+    let closes = 0;
+    await waitFor(async () => {
+      if ((await session.run('return window.__picked')) !== null) return true;
+      if (closes++ % 20 === 0 && x11('others', TITLE) !== '') x11('close-others', TITLE);
+      return false;
+    }, 30000, () => `dialogs up: [${x11('others', TITLE)}]\n${appLog()}\n${driver.stderr()}`);
     assert.equal(await session.run('return window.__picked'), 'DIALOG_CANCELLED');
   } finally {
     await session.end().catch(() => {});
