@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <cerrno>
 #include <functional>
@@ -29,7 +30,14 @@ struct Found {
   std::string folder;  // raw bytes, "/" between names; "" for the root
   std::string name;
   IndexedFile entry;
+  bool examined = false;  // the walk gave its metadata (not a regular file by its listing)
 };
+
+void describe(IndexedFile& entry, const struct stat& st) {
+  entry.size_bytes = static_cast<std::uint64_t>(st.st_size);
+  entry.chunk_count = chunk_count_for(entry.size_bytes);
+  entry.modified_at = std::max<std::int64_t>(0, st.st_mtim.tv_sec);
+}
 
 // Opens the folder root/folder ("" for the root itself). A path the system
 // would refuse as too long is reached one folder at a time with openat,
@@ -183,9 +191,9 @@ namespace {
 // O_NONBLOCK: a named pipe must not hang the index; it is refused below.
 constexpr int kFileFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
 
-Result<std::string> sha256_of_open_file(int fd, Hasher& hasher) {
+// `st` receives the metadata of the file as opened.
+Result<std::string> sha256_of_open_file(int fd, Hasher& hasher, struct stat& st) {
   if (fd < 0) return error(storage_errors::kReadFileFail);
-  struct stat st{};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return error(storage_errors::kReadFileFail);
@@ -211,7 +219,8 @@ Result<std::string> sha256_of_open_file(int fd, Hasher& hasher) {
 
 Result<std::string> sha256_of_file(const std::string& path) {
   Hasher hasher;
-  return sha256_of_open_file(::open(path.c_str(), kFileFlags), hasher);
+  struct stat st{};
+  return sha256_of_open_file(::open(path.c_str(), kFileFlags), hasher, st);
 }
 
 Result<std::vector<IndexedFile>> index_folder(const std::filesystem::path& root, unsigned threads) {
@@ -225,7 +234,7 @@ Result<std::vector<IndexedFile>> index_folder(const std::filesystem::path& root,
   // thread walks while the others hash, and joins them when the walk is
   // done. Each file's digest lands in its own slot, so the answer keeps the
   // walk's order.
-  std::vector<Found> found;
+  std::deque<Found> found;  // grows without moving what it holds
   std::mutex m;
   std::condition_variable more;
   std::size_t next = 0;
@@ -235,22 +244,22 @@ Result<std::vector<IndexedFile>> index_folder(const std::filesystem::path& root,
   std::atomic<bool> failed{false};
 
   const auto walk = [&] {
-    const Status result = walk_folder(root_text, [&](std::string_view folder, std::string_view name, const struct stat& st) {
+    // Regular files are examined once, by the hashing thread that opens them.
+    const Status result = walk_folder(root_text, [&](std::string_view folder, std::string_view name, const struct stat* st) {
       if (name == "allocation.json") return true;
       Found f;
       f.folder = folder;
       f.name = name;
       f.entry.relative_path = index_path_text(folder, name);
-      f.entry.size_bytes = static_cast<std::uint64_t>(st.st_size);
-      f.entry.chunk_count = chunk_count_for(f.entry.size_bytes);
-      f.entry.modified_at = std::max<std::int64_t>(0, st.st_mtim.tv_sec);
+      if (st) describe(f.entry, *st);
+      f.examined = st != nullptr;
       {
         std::lock_guard lock(m);
         found.push_back(std::move(f));
       }
       more.notify_one();
       return !failed.load();  // a file that cannot be read ends the index
-    });
+    }, WalkExamines::all_but_regular_files);
     {
       std::lock_guard lock(m);
       walked = result;
@@ -266,6 +275,7 @@ Result<std::vector<IndexedFile>> index_folder(const std::filesystem::path& root,
     std::string folder, name;
     for (;;) {
       std::size_t i;
+      bool examined;
       {
         std::unique_lock lock(m);
         more.wait(lock, [&] { return next < found.size() || walk_over || failed.load(); });
@@ -273,8 +283,10 @@ Result<std::vector<IndexedFile>> index_folder(const std::filesystem::path& root,
         i = next++;
         folder = found[i].folder;
         name = found[i].name;
+        examined = found[i].examined;
       }
-      auto digest = sha256_of_open_file(opener.open(folder, name, kFileFlags), hasher);
+      struct stat st{};
+      auto digest = sha256_of_open_file(opener.open(folder, name, kFileFlags), hasher, st);
       std::lock_guard lock(m);
       if (!digest) {
         failed = true;
@@ -282,6 +294,7 @@ Result<std::vector<IndexedFile>> index_folder(const std::filesystem::path& root,
         return;
       }
       found[i].entry.sha256 = std::move(*digest);
+      if (!examined) describe(found[i].entry, st);
     }
   };
   pool.run_on_all(work, threads == 0 ? pool.size() : threads);

@@ -6,8 +6,8 @@ namespace veltrane {
 
 Result<FolderUsage> folder_usage(const std::filesystem::path& folder) {
   FolderUsage usage;
-  auto walked = walk_folder(folder.string(), [&](std::string_view, std::string_view, const struct stat& st) {
-    usage.bytes_used += static_cast<std::uint64_t>(st.st_size);
+  auto walked = walk_folder(folder.string(), [&](std::string_view, std::string_view, const struct stat* st) {
+    usage.bytes_used += static_cast<std::uint64_t>(st->st_size);
     ++usage.file_count;
     return true;
   });

@@ -15,8 +15,15 @@ namespace {
 
 constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-// The names in the directory open as fd, in the order the system lists them.
-bool list_names(int fd, std::vector<std::string>& names) {
+// An entry of a folder and its type as the listing gives it (DT_UNKNOWN
+// where the file system does not say).
+struct Listed {
+  std::string name;
+  unsigned char type;
+};
+
+// The entries of the directory open as fd, in the order the system lists them.
+bool list_names(int fd, std::vector<Listed>& names) {
   const int copy = ::dup(fd);  // closedir closes the descriptor it was given
   if (copy < 0) return false;
   DIR* dir = ::fdopendir(copy);
@@ -32,7 +39,7 @@ bool list_names(int fd, std::vector<std::string>& names) {
       ok = errno == 0;
       break;
     }
-    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) names.emplace_back(entry->d_name);
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) names.push_back({entry->d_name, entry->d_type});
   }
   ::closedir(dir);
   return ok;
@@ -42,7 +49,7 @@ bool list_names(int fd, std::vector<std::string>& names) {
 // path from the root was before this folder's name was added to it.
 struct Frame {
   std::size_t outer_length = 0;
-  std::vector<std::string> names;
+  std::vector<Listed> names;
   std::size_t next = 0;
 };
 
@@ -51,7 +58,7 @@ struct Frame {
 // The walk keeps an explicit stack, so any depth is walked without growing
 // the thread's stack, and holds one descriptor at a time: it steps into a
 // child with openat and back out through "..", never by a full path.
-Status walk_folder(const std::string& root, const WalkVisitor& visit) {
+Status walk_folder(const std::string& root, const WalkVisitor& visit, WalkExamines examines) {
   struct stat root_st{};
   if (::stat(root.c_str(), &root_st) != 0) return done();  // nothing there: an empty folder
   int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -71,14 +78,18 @@ Status walk_folder(const std::string& root, const WalkVisitor& visit) {
       if (fd < 0) return error(storage_errors::kReadDirFail);
       continue;
     }
-    const std::string& name = top.names[top.next++];
+    const auto& [name, type] = top.names[top.next++];
+    if (type == DT_REG && examines == WalkExamines::all_but_regular_files) {
+      if (!visit(prefix, name, nullptr)) break;
+      continue;
+    }
     struct stat st{};
     if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
       result = error(storage_errors::kMetadataFail);
       break;
     }
     if (!S_ISDIR(st.st_mode)) {
-      if (!visit(prefix, name, st)) break;
+      if (!visit(prefix, name, &st)) break;
       continue;
     }
     const int child = ::openat(fd, name.c_str(), kDirFlags);

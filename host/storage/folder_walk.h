@@ -13,12 +13,17 @@ namespace veltrane {
 
 // Called for every entry that is not a real directory, with the path of its
 // folder relative to the root ("" for the root itself, names joined by "/",
-// bytes as the system gives them), its name and its metadata (lstat).
-// Answering false stops the walk early.
-using WalkVisitor = std::function<bool(std::string_view folder, std::string_view name, const struct stat& st)>;
+// bytes as the system gives them), its name and its metadata (lstat); the
+// metadata is null for a regular file when the walk was asked to leave them
+// unexamined (the caller opens each one anyway). Answering false stops the
+// walk early.
+using WalkVisitor = std::function<bool(std::string_view folder, std::string_view name, const struct stat* st)>;
+
+enum class WalkExamines { every_entry, all_but_regular_files };
 
 // "READ_DIR_FAIL" or "METADATA_FAIL"; a root whose metadata cannot be obtained
 // is walked as empty.
-Status walk_folder(const std::string& root, const WalkVisitor& visit);
+Status walk_folder(const std::string& root, const WalkVisitor& visit,
+                   WalkExamines examines = WalkExamines::every_entry);
 
 }  // namespace veltrane
