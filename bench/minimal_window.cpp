@@ -24,7 +24,8 @@ int main(int argc, char** argv) {
   gtk_window_set_default_size(GTK_WINDOW(window), 1200, 800);
   GtkWidget* view = webkit_web_view_new();
   gtk_container_add(GTK_CONTAINER(window), view);
-  veltrane::bench::install_painted_probe(WEBKIT_WEB_VIEW(view), [] {
+  veltrane::bench::install_painted_probe(WEBKIT_WEB_VIEW(view), [](double navigation_at) {
+    std::printf("navigation_at %.6f\n", navigation_at);
     std::printf("painted_at %.6f\n", veltrane::bench::now_epoch_seconds());
     std::fflush(stdout);
     if (cpu) return veltrane::bench::measure_idle_cpu(window, veltrane::bench::kIdleSettleSeconds, idle_seconds);

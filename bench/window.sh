@@ -16,31 +16,40 @@ cpu_span=${3:-60}
 export XDG_DATA_HOME=$(mktemp -d /tmp/veltrane-bench-window-XXXXXX)
 trap 'rm -rf "$XDG_DATA_HOME"' EXIT
 
-measure() {  # program -> "startup_seconds rss_kib"
+measure() {  # program -> "startup_seconds rss_kib seconds_until_the_page_began"
   local start out
   start=$(date +%s.%N)
   out=$("$@" "$idle")
-  local painted rss
+  local painted rss navigation
   painted=$(awk '/^painted_at/ {print $2}' <<<"$out")
+  navigation=$(awk '/^navigation_at/ {print $2}' <<<"$out")
   rss=$(awk '/^rss_kib/ {print $2}' <<<"$out")
-  echo "$(echo "$painted - $start" | bc -l) $rss"
+  echo "$(echo "$painted - $start" | bc -l) $rss $(echo "$navigation - $start" | bc -l)"
 }
 
 median() { printf '%s\n' "$@" | sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 
 run_all() {
-  local ours_t=() ours_m=() mini_t=() mini_m=() t m
+  local ours_t=() ours_m=() ours_n=() mini_t=() mini_m=() mini_n=() t m n
   for _ in $(seq "$runs"); do
-    read -r t m < <(measure "$build/bench/bench_window")
-    ours_t+=("$t"); ours_m+=("$m")
-    read -r t m < <(measure "$build/bench/bench_minimal_window")
-    mini_t+=("$t"); mini_m+=("$m")
+    read -r t m n < <(measure "$build/bench/bench_window")
+    ours_t+=("$t"); ours_m+=("$m"); ours_n+=("$n")
+    read -r t m n < <(measure "$build/bench/bench_minimal_window")
+    mini_t+=("$t"); mini_m+=("$m"); mini_n+=("$n")
   done
-  local ot mt om mm
+  local ot mt om mm on mn
   ot=$(median "${ours_t[@]}"); mt=$(median "${mini_t[@]}")
   om=$(median "${ours_m[@]}"); mm=$(median "${mini_m[@]}")
+  on=$(median "${ours_n[@]}"); mn=$(median "${mini_n[@]}")
   printf "start-up until on screen: ours %.3f s, minimal %.3f s, ratio %.2fx (target <= 1.15)\n" \
     "$ot" "$mt" "$(echo "$ot / $mt" | bc -l)"
+  # The split: the window's and WebKit's own start until the page's
+  # navigation begins, then the page's work until it is on screen.
+  printf "  of which until the page began to load: ours %.3f s, minimal %.3f s, ratio %.2fx\n" \
+    "$on" "$mn" "$(echo "$on / $mn" | bc -l)"
+  printf "  and the page until on screen: ours %.3f s, minimal %.3f s\n" \
+    "$(median $(for i in "${!ours_t[@]}"; do echo "${ours_t[$i]} - ${ours_n[$i]}" | bc -l; done))" \
+    "$(median $(for i in "${!mini_t[@]}"; do echo "${mini_t[$i]} - ${mini_n[$i]}" | bc -l; done))"
   printf "resident memory after %s s idle: ours %d MiB, minimal %d MiB, ratio %.2fx (target <= 1.10)\n" \
     "$idle" $((${om%.*} / 1024)) $((${mm%.*} / 1024)) "$(echo "$om / $mm" | bc -l)"
 }

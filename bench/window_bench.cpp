@@ -35,7 +35,8 @@ int main(int argc, char** argv) {
   const Configuration& config = host.config;
   MainWindow window(*app, config, opener, MainWindowOptions{});
   GtkWidget* shown = GTK_WIDGET(window.window());
-  bench::install_painted_probe(window.view(), [&] {
+  bench::install_painted_probe(window.view(), [&](double navigation_at) {
+    std::printf("navigation_at %.6f\n", navigation_at);
     std::printf("painted_at %.6f\n", bench::now_epoch_seconds());
     std::fflush(stdout);
     if (cpu) return bench::measure_idle_cpu(shown, bench::kIdleSettleSeconds, idle);
