@@ -268,36 +268,42 @@ Result<std::vector<IndexedFile>> index_folder(const std::filesystem::path& root,
     more.notify_all();
   };
 
+  const unsigned workers = threads == 0 ? pool.size() : threads;
   const std::function<void()> work = [&] {
     if (!walker_taken.exchange(true)) walk();
     Hasher hasher;
     FolderOpener opener(root_text);
-    std::string folder, name;
+    std::vector<Found*> batch;
     for (;;) {
-      std::size_t i;
-      bool examined;
+      batch.clear();
       {
         std::unique_lock lock(m);
         more.wait(lock, [&] { return next < found.size() || walk_over || failed.load(); });
         if (failed.load() || next == found.size()) return;
-        i = next++;
-        folder = found[i].folder;
-        name = found[i].name;
-        examined = found[i].examined;
+        // A run of files at a time while many wait (fewer turns at the lock),
+        // one at a time near the end, so the threads finish together. A
+        // deque's elements stay where they are as it grows: each thread
+        // works on its own files through pointers, without the lock.
+        const std::size_t take = std::clamp<std::size_t>((found.size() - next) / (2 * workers), 1, 16);
+        for (std::size_t k = 0; k < take; ++k) batch.push_back(&found[next++]);
       }
-      struct stat st{};
-      auto digest = sha256_of_open_file(opener.open(folder, name, kFileFlags), hasher, st);
-      std::lock_guard lock(m);
-      if (!digest) {
-        failed = true;
-        more.notify_all();
-        return;
+      for (Found* f : batch) {
+        struct stat st{};
+        auto digest = sha256_of_open_file(opener.open(f->folder, f->name, kFileFlags), hasher, st);
+        if (!digest) {
+          {
+            std::lock_guard lock(m);
+            failed = true;
+          }
+          more.notify_all();
+          return;
+        }
+        f->entry.sha256 = std::move(*digest);
+        if (!f->examined) describe(f->entry, st);
       }
-      found[i].entry.sha256 = std::move(*digest);
-      if (!examined) describe(found[i].entry, st);
     }
   };
-  pool.run_on_all(work, threads == 0 ? pool.size() : threads);
+  pool.run_on_all(work, workers);
 
   // Every file met before a walk failure would have been read before it, so a
   // read failure is the one to report.
