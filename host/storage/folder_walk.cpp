@@ -23,7 +23,7 @@ struct Listed {
 };
 
 // The entries of the directory open as fd, in the order the system lists them.
-bool list_names(int fd, std::vector<Listed>& names) {
+bool list_entries(int fd, std::vector<Listed>& entries) {
   const int copy = ::dup(fd);  // closedir closes the descriptor it was given
   if (copy < 0) return false;
   DIR* dir = ::fdopendir(copy);
@@ -39,17 +39,17 @@ bool list_names(int fd, std::vector<Listed>& names) {
       ok = errno == 0;
       break;
     }
-    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) names.push_back({entry->d_name, entry->d_type});
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) entries.push_back({entry->d_name, entry->d_type});
   }
   ::closedir(dir);
   return ok;
 }
 
-// One folder on the way down: the names still to visit, and how long the
+// One folder on the way down: the entries still to visit, and how long the
 // path from the root was before this folder's name was added to it.
 struct Frame {
   std::size_t outer_length = 0;
-  std::vector<Listed> names;
+  std::vector<Listed> entries;
   std::size_t next = 0;
 };
 
@@ -65,10 +65,10 @@ Status walk_folder(const std::string& root, const WalkVisitor& visit, WalkExamin
   if (fd < 0) return error(storage_errors::kReadDirFail);
   std::vector<Frame> stack(1);
   std::string prefix;  // the current folder's path from the root
-  Status result = list_names(fd, stack.back().names) ? done() : Status(error(storage_errors::kReadDirFail));
+  Status result = list_entries(fd, stack.back().entries) ? done() : Status(error(storage_errors::kReadDirFail));
   while (result && !stack.empty()) {
     Frame& top = stack.back();
-    if (top.next == top.names.size()) {
+    if (top.next == top.entries.size()) {
       prefix.resize(top.outer_length);
       stack.pop_back();
       if (stack.empty()) break;
@@ -78,7 +78,7 @@ Status walk_folder(const std::string& root, const WalkVisitor& visit, WalkExamin
       if (fd < 0) return error(storage_errors::kReadDirFail);
       continue;
     }
-    const auto& [name, type] = top.names[top.next++];
+    const auto& [name, type] = top.entries[top.next++];
     if (type == DT_REG && examines == WalkExamines::all_but_regular_files) {
       if (!visit(prefix, name, nullptr)) break;
       continue;
@@ -101,7 +101,7 @@ Status walk_folder(const std::string& root, const WalkVisitor& visit, WalkExamin
     fd = child;
     Frame next{prefix.size(), {}, 0};
     prefix += prefix.empty() ? name : "/" + name;
-    if (!list_names(fd, next.names)) result = error(storage_errors::kReadDirFail);
+    if (!list_entries(fd, next.entries)) result = error(storage_errors::kReadDirFail);
     stack.push_back(std::move(next));
   }
   if (fd >= 0) ::close(fd);
