@@ -3,9 +3,10 @@
 # lock screen drawn with its card chosen), and resident memory after a spell
 # idle with the node running, for the desktop window and for a minimal
 # WebKitGTK window showing one heading, side by side under Xvfb (targets:
-# start-up within 1.15x, memory within 1.10x). The figures are medians. Then the CPU each uses in a minute idle on its first
-# page, shown (after the lock screen's own pause for a window nobody touches)
-# and hidden (targets: at most 1 s and 0.5 s per minute).
+# start-up within 1.15x, memory within 1.10x); the figures are medians. Then
+# the CPU each uses in a minute idle on its first page, shown (after the lock
+# screen's own pause for a window nobody touches) and hidden (targets: at
+# most 1 s and 0.5 s per minute).
 #   bench/window.sh [idle-seconds] [runs] [cpu-seconds]   (defaults 60, 5 and 60)
 set -euo pipefail
 cd "$(dirname "$0")/.."
