@@ -125,6 +125,17 @@ export async function confirmBackup() {
   }
 }
 
+// After several wrong PINs in a row the host makes every try wait
+// ("PIN_WAIT_{seconds}"); the person is told how long.
+export function pinWaitText(err) {
+  const match = /^PIN_WAIT_(\d+)$/.exec(typeof err === 'string' ? err : err?.message ?? '');
+  if (!match) return null;
+  const seconds = Number(match[1]);
+  const minutes = Math.ceil(seconds / 60);
+  const wait = seconds < 60 ? `${seconds} second${seconds === 1 ? '' : 's'}` : `${minutes} minute${minutes === 1 ? '' : 's'}`;
+  return `Too many wrong PINs. Try again in ${wait}.`;
+}
+
 let unlocking = false;
 export async function onUnlockWallet() {
   const pin = String(byId('loginPin').value).trim();
@@ -135,7 +146,7 @@ export async function onUnlockWallet() {
     address = await NodeWallet.unlock(pin);
   } catch (err) {
     clearPinPad();
-    toast('Wrong PIN', 'error');
+    toast(pinWaitText(err) ?? 'Wrong PIN', 'error');
     return;
   } finally {
     unlocking = false;

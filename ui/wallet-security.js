@@ -3,7 +3,7 @@
 // PIN, and locking the wallet.
 import { registerFeature } from './features.js';
 import { openModal, showSecretDialog, toast, uiConfirm } from './feedback.js';
-import { continueIntoApp, replacementWarning } from './lock.js';
+import { continueIntoApp, pinWaitText, replacementWarning } from './lock.js';
 import { runtimeLog } from './runtime-log.js';
 import { hydrate } from './state.js';
 import { NodeWallet } from './wallet.js';
@@ -76,7 +76,7 @@ export async function setPIN() {
     await NodeWallet.changePin(current, next);
   } catch (err) {
     console.error('PIN change failed', err);
-    toast('Unable to change PIN for this wallet', 'error');
+    toast(pinWaitText(err) ?? 'Unable to change PIN for this wallet', 'error');
     return;
   }
   toast('PIN updated successfully', 'success');

@@ -11,12 +11,14 @@
 #include <vector>
 
 #include "crypto/base64.h"
+#include "crypto/bytes.h"
 #include "crypto/crypto_errors.h"
 #include "crypto/random.h"
 #include "platform/files.h"
 #include "platform/known_folders.h"
 #include "wallet/bip39.h"
 #include "wallet/keystore.h"
+#include "wallet/pin_attempts.h"
 #include "wallet/wallet_errors.h"
 #include "wallet/wallet_key.h"
 
@@ -26,6 +28,10 @@ namespace {
 constexpr const char* kKeystoreFile = "wallet.json";
 constexpr const char* kBackupFolder = "backups";
 constexpr std::size_t kBackupsKept = 5;
+
+std::int64_t unix_seconds_now() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
 
 // "wallet-20261215T163501.123456Z.json": names sort in the order they were made.
 std::string backup_name() {
@@ -141,10 +147,17 @@ Result<std::string> wallet_load(AppState& state, std::string_view pin) {
   if (!text) return error(wallet_errors::kNoWalletFile);
   auto record = keystore_from_json(*text);
   if (!record) return std::move(record).take_error();
+  PinAttempts attempts(*folder, hex_lower(record->salt), unix_seconds_now());
+  if (auto wait = attempts.wait()) return error(wallet_errors::kPinWaitPrefix + std::to_string(*wait));
   auto secret = open_secret(*record, pin);
+  if (!secret && secret.error() == wallet_errors::kDecryptFail) attempts.failed();
   if (!secret) return std::move(secret).take_error();
   auto key = SigningKey::from_secret(*secret);
-  if (!key) return error(wallet_errors::kDecryptFail);
+  if (!key) {
+    attempts.failed();
+    return error(wallet_errors::kDecryptFail);
+  }
+  attempts.succeeded();
   const std::string address = wallet_address(key->public_key());
   state.replace_wallet(std::move(key).value());
   return address;

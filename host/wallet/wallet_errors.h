@@ -18,5 +18,7 @@ inline constexpr const char* kCipherFail = "CIPHER_FAIL";
 inline constexpr const char* kDecryptFail = "DECRYPT_FAIL";
 inline constexpr const char* kInvalidMnemonic = "INVALID_MNEMONIC";
 inline constexpr const char* kWalletNotInitialized = "WALLET_NOT_INITIALIZED";
+// Followed by the seconds to wait: "PIN_WAIT_30" (too many wrong PINs in a row).
+inline constexpr const char* kPinWaitPrefix = "PIN_WAIT_";
 
 }  // namespace veltrane::wallet_errors

@@ -5,7 +5,7 @@ import crypto from 'node:crypto';
 import net from 'node:net';
 import { after, before, describe, test } from 'node:test';
 
-import { openEvents, request, startBridge } from './bridge_process.mjs';
+import { openEvents, owned, request, startBridge } from './bridge_process.mjs';
 
 const ED25519_SPKI_PREFIX = Buffer.from('302a300506032b6570032100', 'hex');
 const ed25519Verify = (publicKeyB64, message, signatureB64) =>
@@ -21,35 +21,68 @@ describe('bridge protocol', () => {
   before(async () => { bridge = await startBridge(['--no-external']); });
   after(async () => { await bridge.stop(); });
 
-  test('ready line names the loopback url with its owner secret, and a fresh token', () => {
-    assert.match(bridge.url, /^http:\/\/127\.0\.0\.1:\d+\/\?auth=[0-9a-f]{32,}$/);
+  test('ready line names the loopback url with its owner secret path, and a fresh token', () => {
+    assert.match(bridge.url, /^http:\/\/127\.0\.0\.1:\d+\/[0-9a-f]{32,}\/$/);
     assert.ok(bridge.token.length >= 32);
     assert.ok(!bridge.url.includes(bridge.token));
-    assert.match(bridge.cookie, /^veltrane_session=[0-9a-f]{32,}$/);
   });
 
-  test('only the holder of the printed address gets pages and event streams', async () => {
-    const secret = new URL(bridge.url).search;
-    const signIn = await request(bridge, 'GET', `/${secret}`, undefined, { Cookie: '' });
-    assert.equal(signIn.status, 303);
-    assert.equal(signIn.headers.location, '/');
-    assert.match(signIn.headers['set-cookie'][0], /^veltrane_session=[0-9a-f]+; Path=\/; HttpOnly; SameSite=Strict$/);
+  test('only the holder of the printed address gets pages, assets and event streams', async () => {
+    const secret = bridge.base.slice(1, -1);
+    const wrong = secret.replace(/^./, (c) => (c === '0' ? '1' : '0'));
     const strangers = [
-      { what: 'no cookie', path: '/', headers: { Cookie: '' } },
-      { what: 'wrong cookie', path: '/index.html', headers: { Cookie: 'veltrane_session=' + '0'.repeat(48) } },
-      { what: 'wrong secret', path: '/?auth=' + '0'.repeat(48), headers: { Cookie: '' } },
-      { what: 'an asset', path: '/app.js', headers: { Cookie: '' } },
-      { what: 'events without cookie', path: `/__bridge/events?token=${bridge.token}`, headers: { Cookie: '' } },
+      { what: 'the root', path: '/' },
+      { what: 'a page', path: '/index.html' },
+      { what: 'an asset', path: '/app.js' },
+      { what: 'a wrong secret', path: `/${wrong}/` },
+      { what: 'a secret cut short', path: `/${secret.slice(0, -1)}/` },
+      { what: 'the old sign-in form', path: `/?auth=${secret}` },
+      { what: 'the secret in the query', path: `/index.html?${secret}` },
+      { what: 'events outside the path', path: `/__bridge/events?token=${bridge.token}` },
+      { what: 'events without the token', path: owned(bridge, '/__bridge/events?token=nope') },
     ];
     for (const c of strangers) {
-      const res = await request(bridge, 'GET', c.path, undefined, c.headers);
+      const res = await request(bridge, 'GET', c.path);
       assert.equal(res.status, 403, c.what);
       assert.ok(!res.body.includes(bridge.token), c.what);
-      if (!c.path.startsWith('/__bridge')) assert.match(res.body, /Open the address that Veltrane Node printed/, c.what);
+      assert.equal(res.headers['set-cookie'], undefined, c.what);
+      if (!c.path.includes('__bridge')) assert.match(res.body, /Open the address that Veltrane Node printed/, c.what);
     }
-    const page = await request(bridge, 'GET', '/');
+    const page = await request(bridge, 'GET', bridge.base);
     assert.equal(page.status, 200);
+    assert.ok(page.body.includes(bridge.token));
     assert.equal(page.headers['x-frame-options'], 'DENY');
+    assert.equal(page.headers['referrer-policy'], 'no-referrer');
+    assert.equal(page.headers['set-cookie'], undefined);
+    // Typed without its last slash, the address leads to the pages.
+    const bare = await request(bridge, 'GET', bridge.base.slice(0, -1));
+    assert.equal(bare.status, 303);
+    assert.equal(bare.headers.location, bridge.base);
+  });
+
+  test('a complete request followed at once by the end of sending is answered every time', async () => {
+    const body = JSON.stringify({ cmd: 'plugin:app|version' });
+    const raw = `POST /__bridge/invoke HTTP/1.1\r\nHost: 127.0.0.1:${bridge.port}\r\nX-Veltrane-Token: ${bridge.token}\r\n` +
+      `Content-Length: ${body.length}\r\n\r\n${body}`;
+    const once = () => new Promise((resolve, reject) => {
+      const socket = net.connect(bridge.port, '127.0.0.1', () => socket.end(raw));
+      let data = '';
+      socket.on('data', (d) => { data += d; });
+      socket.on('close', () => resolve(data));
+      socket.on('error', reject);
+    });
+    const answers = await Promise.all(Array.from({ length: 60 }, once));
+    const answered = answers.filter((a) => a.startsWith('HTTP/1.1 200') && a.endsWith('{"ok":true,"value":"0.1.3"}'));
+    assert.equal(answered.length, answers.length);
+    // Two requests sent together, then the end: both answered, in order.
+    const two = await new Promise((resolve, reject) => {
+      const socket = net.connect(bridge.port, '127.0.0.1', () => socket.end(raw + raw));
+      let data = '';
+      socket.on('data', (d) => { data += d; });
+      socket.on('close', () => resolve(data));
+      socket.on('error', reject);
+    });
+    assert.equal(two.split('HTTP/1.1 200').length - 1, 2);
   });
 
   test('another local account gets neither the pages nor the token', { skip: process.getuid?.() !== 0 && 'needs root to act as another account' }, async () => {
@@ -138,10 +171,10 @@ describe('bridge protocol', () => {
     assert.equal(events.messages.length, 0);
     events.close();
 
-    const page = await request(bridge, 'GET', '/', undefined, { Host: `rebind.example:${bridge.port}` });
+    const page = await request(bridge, 'GET', bridge.base, undefined, { Host: `rebind.example:${bridge.port}` });
     assert.equal(page.status, 403);
     assert.ok(!page.body.includes(bridge.token));
-    const stream = await request(bridge, 'GET', '/__bridge/events?token=nope');
+    const stream = await request(bridge, 'GET', owned(bridge, '/__bridge/events?token=nope'));
     assert.equal(stream.status, 403);
   });
 
@@ -167,7 +200,7 @@ describe('bridge protocol', () => {
   });
 
   test('pages come with the security policy and the page bridge before their own scripts', async () => {
-    const res = await request(bridge, 'GET', '/');
+    const res = await request(bridge, 'GET', bridge.base);
     assert.equal(res.status, 200);
     assert.equal(res.headers['content-type'], 'text/html');
     assert.match(res.headers['content-security-policy'], /^default-src 'self' asset: data: blob: filesystem: /);
@@ -175,12 +208,12 @@ describe('bridge protocol', () => {
     assert.ok(injected > 0 && injected < res.body.indexOf('<script src="./chart.umd.js">'));
     assert.ok(res.body.indexOf('<script src="./chart.umd.js">') < res.body.indexOf('<script type="module" src="./app.js">'));
     assert.ok(res.body.includes(bridge.token));
-    const fallback = await request(bridge, 'GET', '/no-such-script.js');
+    const fallback = await request(bridge, 'GET', owned(bridge, '/no-such-script.js'));
     assert.equal(fallback.headers['content-type'], 'text/html');
-    const manifest = await request(bridge, 'GET', '/manifest.web.json');
+    const manifest = await request(bridge, 'GET', owned(bridge, '/manifest.web.json'));
     assert.equal(manifest.headers['content-type'], 'application/json');
     assert.equal(JSON.parse(manifest.body).short_name, 'VeltNode');
-    const icon = await request(bridge, 'GET', '/assets/favicon.ico');
+    const icon = await request(bridge, 'GET', owned(bridge, '/assets/favicon.ico'));
     assert.equal(icon.headers['content-type'], 'image/vnd.microsoft.icon');
   });
 });
@@ -252,10 +285,10 @@ describe('deployment settings', () => {
     fs.writeFileSync(file, JSON.stringify(settings));
     const bridge = await startBridge(['--deployment', file]);
     try {
-      const module = await request(bridge, 'GET', '/deployment.js');
+      const module = await request(bridge, 'GET', owned(bridge, '/deployment.js'));
       assert.equal(module.headers['content-type'], 'text/javascript');
       assert.match(module.body, /"api":"http:\/\/127\.0\.0\.1:9"/);
-      const page = await request(bridge, 'GET', '/');
+      const page = await request(bridge, 'GET', bridge.base);
       assert.match(page.headers['content-security-policy'], / https:\/\/api\.test\.example /);
     } finally {
       await bridge.stop();

@@ -5,7 +5,7 @@ import http from 'node:http';
 import net from 'node:net';
 import { after, before, describe, test } from 'node:test';
 
-import { openEvents, startBridge } from './bridge_process.mjs';
+import { openEvents, owned, startBridge } from './bridge_process.mjs';
 
 // A raw socket that records what the server sends and when it closes.
 function rawSocket(port) {
@@ -86,8 +86,7 @@ describe('bridge capacity against strangers', () => {
     await Promise.all(streams.map((s) => s.ready));
     const extra = await new Promise((resolve, reject) => {
       http.get({
-        host: '127.0.0.1', port: bridge.port, path: `/__bridge/events?token=${bridge.token}`,
-        headers: { Cookie: bridge.cookie },
+        host: '127.0.0.1', port: bridge.port, path: owned(bridge, `/__bridge/events?token=${bridge.token}`),
       }, (res) => { res.resume(); resolve(res.statusCode); }).on('error', reject);
     });
     assert.equal(extra, 503);

@@ -34,7 +34,8 @@ export async function startBridge(args = [], env = {}) {
     port: Number(url.port),
     url: ready.url,
     token: ready.token,
-    cookie: '',
+    // The owner's secret path: pages, assets and events are served under it.
+    base: url.pathname,
     stderr,
     async invoke(cmd, args) {
       const body = args === undefined ? { cmd } : { cmd, args };
@@ -57,20 +58,17 @@ export async function startBridge(args = [], env = {}) {
       return code;
     },
   };
-  // Sign in as the owner, as a browser opening the printed address does.
-  const signIn = await request(bridge, 'GET', `${url.pathname}${url.search}`);
-  const setCookie = signIn.headers['set-cookie']?.[0] ?? '';
-  bridge.cookie = setCookie.split(';')[0];
   return bridge;
 }
 
-// A raw HTTP request, so that tests can send any Host or Origin header. It
-// carries the owner's session cookie unless headers say otherwise.
+// A path under the owner's secret path: '/index.html' -> '/SECRET/index.html'.
+export const owned = (bridge, pathname) => bridge.base + pathname.replace(/^\//, '');
+
+// A raw HTTP request, so that tests can send any Host or Origin header.
 export function request(bridge, method, pathname, body, headers = {}) {
-  const session = bridge.cookie ? { Cookie: bridge.cookie } : {};
   return new Promise((resolve, reject) => {
     const req = http.request(
-      { host: '127.0.0.1', port: bridge.port, method, path: pathname, headers: { Host: `127.0.0.1:${bridge.port}`, ...session, ...headers } },
+      { host: '127.0.0.1', port: bridge.port, method, path: pathname, headers: { Host: `127.0.0.1:${bridge.port}`, ...headers } },
       (res) => {
         let data = '';
         res.setEncoding('utf8');
@@ -96,8 +94,7 @@ export function openEvents(bridge, token = bridge.token) {
       {
         host: '127.0.0.1',
         port: bridge.port,
-        path: `/__bridge/events?token=${encodeURIComponent(token)}`,
-        headers: bridge.cookie ? { Cookie: bridge.cookie } : {},
+        path: owned(bridge, `/__bridge/events?token=${encodeURIComponent(token)}`),
       },
       (res) => {
         response = res;

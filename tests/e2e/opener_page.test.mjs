@@ -38,7 +38,7 @@ test('outside links that would open a new window, or are Ctrl- or Shift-clicked,
   assert.deepEqual(await clickAndSettle('#inner'), [{ opened: 'url', target: 'https://veltrane.network/nested' }]);
   assert.deepEqual(await clickAndSettle('#plain-outside', ['Control']), [{ opened: 'url', target: 'https://veltrane.network/plain' }]);
   assert.deepEqual(await clickAndSettle('#plain-outside', ['Shift']), [{ opened: 'url', target: 'https://veltrane.network/plain' }]);
-  assert.equal(new URL(page.url()).pathname, '/', 'the page stays where it was');
+  assert.equal(new URL(page.url()).pathname, bridge.base, 'the page stays where it was');
   assert.equal(browser.contexts()[0].pages().length, 1, 'no new window opened');
 });
 

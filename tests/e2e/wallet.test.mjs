@@ -63,6 +63,29 @@ describe('wallet through the bridge', () => {
     }
   });
 
+  test('guessing PINs is slowed: after five wrong ones every try waits, across a restart, and the page is told how long', async () => {
+    const home = fs.mkdtempSync(path.join(os.tmpdir(), 'veltrane-e2e-pins-'));
+    try {
+      let bridge = await startBridge([], { XDG_DATA_HOME: home });
+      const phrase = 'abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about';
+      assert.equal((await bridge.invoke('wallet_recover', { mnemonicPhrase: phrase, pin: '123456' })).ok, true);
+      for (let i = 0; i < 5; i++) assert.deepEqual(await bridge.invoke('wallet_load', { pin: String(200000 + i) }), { ok: false, error: 'DECRYPT_FAIL' });
+      const wait = /^PIN_WAIT_(\d+)$/;
+      const right = await bridge.invoke('wallet_load', { pin: '123456' });
+      assert.match(right.error, wait);
+      assert.ok(Number(wait.exec(right.error)[1]) <= 30);
+      await bridge.stop();
+      bridge = await startBridge([], { XDG_DATA_HOME: home });
+      try {
+        assert.match((await bridge.invoke('wallet_load', { pin: '123456' })).error, wait);
+      } finally {
+        await bridge.stop();
+      }
+    } finally {
+      fs.rmSync(home, { recursive: true, force: true });
+    }
+  });
+
   test('recovering the standard phrase gives the independently derived wallet; signatures verify', async () => {
     const phrase = 'abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about';
     const expected = deriveWallet(phrase);

@@ -19,6 +19,7 @@
 #include "temp_dir.h"
 #include "wallet/derivation_memory.h"
 #include "wallet/keystore.h"
+#include "wallet/pin_attempts.h"
 
 using namespace veltrane;
 using veltrane::testing::DataHome;
@@ -376,3 +377,51 @@ TEST(DerivationMemory, KeysAreRightWhetherTheMemoryIsKeptOrFreshAndItIsHandedBac
   ASSERT_TRUE(again);
   EXPECT_EQ(hex_lower(again->view()), reference("123456"));
 }
+
+namespace {
+
+TEST(PinAttempts, FiveFreeTriesThenAWaitThatDoublesUpToAnHour) {
+  const std::pair<int, std::int64_t> table[] = {{0, 0}, {4, 0}, {5, 30}, {6, 60}, {7, 120}, {11, 1920}, {12, 3600}, {40, 3600}};
+  for (auto [failures, wait] : table) EXPECT_EQ(PinAttempts::wait_after(failures), wait) << failures;
+}
+
+TEST(PinAttempts, TheCountOutlivesTheProgramAndBelongsToOneKeystore) {
+  veltrane::testing::TempDir dir;
+  const std::int64_t t = 1'800'000'000;
+  {
+    PinAttempts a(dir.path(), "aa", t);
+    for (int i = 0; i < 6; ++i) a.failed();
+  }
+  // Read again, as after a restart: six wrong PINs wait 60 s from the last.
+  EXPECT_EQ(PinAttempts(dir.path(), "aa", t + 10).wait(), 50);
+  EXPECT_EQ(PinAttempts(dir.path(), "aa", t + 60).wait(), std::nullopt);
+  // A clock set back does not make the wait longer.
+  EXPECT_EQ(PinAttempts(dir.path(), "aa", t - 100000).wait(), 60);
+  // Another keystore starts anew.
+  EXPECT_EQ(PinAttempts(dir.path(), "bb", t).wait(), std::nullopt);
+  // A damaged record does not lift the wait while the program runs.
+  ASSERT_TRUE(write_file_atomically(dir.path() / "pin_attempts.json", R"({"keystore":"aa","failures":"many"})"));
+  EXPECT_EQ(PinAttempts(dir.path(), "aa", t + 10).wait(), 50);
+  PinAttempts(dir.path(), "aa", t + 60).succeeded();
+  EXPECT_EQ(PinAttempts(dir.path(), "aa", t + 61).wait(), std::nullopt);
+}
+
+TEST_F(WalletTest, WrongPinsInARowMakeEveryTryWaitEvenWithTheRightPin) {
+  const std::string address = ok("wallet_recover", {{"mnemonicPhrase", kAbandon}, {"pin", "123456"}});
+  for (int i = 0; i < PinAttempts::kFreeTries; ++i) EXPECT_EQ(fails("wallet_load", {{"pin", "654321"}}), "DECRYPT_FAIL");
+  EXPECT_TRUE(std::regex_match(fails("wallet_load", {{"pin", "123456"}}), std::regex("PIN_WAIT_(29|30)")));
+  // A program started again on the same data folder waits as well.
+  auto again = shell.make_app();
+  EXPECT_TRUE(std::regex_match(again->invoke("wallet_load", {{"pin", "123456"}}).error(), std::regex("PIN_WAIT_(29|30)")));
+  // Once the wait is over (the last wrong PIN set 31 s back), the right PIN opens it and the count starts anew.
+  auto record = Json::parse(*read_whole_file(home.data_folder() / "pin_attempts.json"));
+  record["last_failure"] = record["last_failure"].get<std::int64_t>() - 31;
+  ASSERT_TRUE(write_file_atomically(home.data_folder() / "pin_attempts.json", record.dump()));
+  EXPECT_EQ(ok("wallet_load", {{"pin", "123456"}}), address);
+  for (int i = 0; i < PinAttempts::kFreeTries; ++i) EXPECT_EQ(fails("wallet_load", {{"pin", "654321"}}), "DECRYPT_FAIL");
+  // Saving under a new PIN makes a new keystore, with a count of its own.
+  ok("wallet_save", {{"pin", "111111"}});
+  EXPECT_EQ(ok("wallet_load", {{"pin", "111111"}}), address);
+}
+
+}  // namespace

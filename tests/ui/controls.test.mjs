@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
 import { openTab } from './node_pages.mjs';
-import { intoDashboard, openDashboard, settled, waitForToast } from './page_harness.mjs';
+import { intoDashboard, openDashboard, pageName, settled, waitForToast } from './page_harness.mjs';
 
 const TABS = ['overview', 'wallet', 'node', 'tasks', 'referral', 'settings'];
 
@@ -128,7 +128,7 @@ describe('dashboard controls', () => {
       await page.evaluate(calm, tab);
       await openTab(page, tab);
       await Promise.all([page.waitForNavigation(), page.click(selector)]);
-      assert.equal(new URL(page.url()).pathname, pathname, selector);
+      assert.equal(pageName(page.url()), pathname, selector);
       await intoDashboard(page, pages.url);
     }
   });

@@ -13,7 +13,7 @@ import { decodeAddress, decodeBytes, decodeUint, encodeArgs } from '../peers/evm
 import { startEvmNode } from '../peers/evm/evm_node.mjs';
 import { tempDir } from '../peers/network/network_process.mjs';
 import { openTab, stateOf, text } from './node_pages.mjs';
-import { desktopPages, intoDashboard, openBrowser, openDashboard, screenshotDir } from './page_harness.mjs';
+import { desktopPages, intoDashboard, openBrowser, openDashboard, pageName, screenshotDir } from './page_harness.mjs';
 import { testSettings, writeDeployment } from './test_deployment.mjs';
 
 const UINT256_MAX = ((1n << 256n) - 1n).toString();
@@ -22,7 +22,7 @@ const EMPTY_ROW = 'No visible nodes yet. Start your desktop node so it registers
 // Opens the explorer and waits until it has loaded its chain (or given up
 // on it) and drawn the node view.
 async function openExplorer(page, url) {
-  await page.goto(new URL('/nodeexplorer.html', url).href);
+  await page.goto(new URL('nodeexplorer.html', url).href);
   await page.waitForFunction(() => document.getElementById('explorerListingNote').textContent !== 'Live listing');
 }
 
@@ -398,14 +398,14 @@ describe('into the explorer and back', () => {
       const { address } = await stateOf(page, 'address');
       const nodeId = await text(page, '#nodeIdentityValue');
       await Promise.all([page.waitForNavigation(), page.click(button)]);
-      assert.equal(new URL(page.url()).pathname, '/nodeexplorer.html', button);
+      assert.equal(pageName(page.url()), '/nodeexplorer.html', button);
       await page.waitForFunction(() => document.getElementById('explorerListingNote').textContent !== 'Live listing');
       assert.equal(await page.title(), 'Veltrane Node Explorer');
       const row = (await rows(page, 'nodeTableBody')).find((cells) => cells[0] === nodeId);
       assert.deepEqual(row?.slice(0, 4), [nodeId, 'stopped', `${address.slice(0, 8)}...${address.slice(-6)}`, 'testnet']);
 
       await Promise.all([page.waitForNavigation(), page.click('#explorerBackBtn')]);
-      assert.equal(new URL(page.url()).pathname, '/index.html');
+      assert.equal(pageName(page.url()), '/index.html');
       await page.waitForFunction(() => document.getElementById('login').style.display === 'block');
       assert.equal(await page.$eval('#dashboard', (d) => d.style.display), 'none');
       await intoDashboard(page, pages.url);
@@ -415,12 +415,12 @@ describe('into the explorer and back', () => {
 
   test('the forwarding page replaces itself with the explorer and leaves no history entry', async () => {
     const { page } = ui;
-    await page.goto(new URL('/index.html', pages.url).href);
-    await page.goto(new URL('/nodexplorer.html', pages.url).href);
-    await page.waitForURL((url) => url.pathname === '/nodeexplorer.html');
+    await page.goto(new URL('index.html', pages.url).href);
+    await page.goto(new URL('nodexplorer.html', pages.url).href);
+    await page.waitForURL((url) => url.pathname.endsWith('/nodeexplorer.html'));
     await page.waitForFunction(() => document.getElementById('explorerListingNote')?.textContent !== 'Live listing');
     await page.goBack();
-    assert.equal(new URL(page.url()).pathname, '/index.html');
+    assert.equal(pageName(page.url()), '/index.html');
   });
 
   test('the explorer, wide and narrow, for a look', async () => {

@@ -77,6 +77,10 @@ export async function waitForToast(page, text) {
   await page.waitForFunction((t) => [...document.querySelectorAll('.toast')].some((e) => e.textContent === t), text);
 }
 
+// A page's name at the end of its address ('/index.html'), whether the pages
+// are served under the bridge's secret path or at a plain site's root.
+export const pageName = (url) => '/' + new URL(url).pathname.split('/').pop();
+
 export const displayed = (page, id) => page.$eval(`#${id}`, (e) => getComputedStyle(e).display !== 'none');
 
 export const screenshotDir = path.join(process.env.VELTRANE_BUILD_DIR ?? 'build', 'test-artifacts');

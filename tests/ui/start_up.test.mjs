@@ -9,7 +9,10 @@ import { after, before, describe, test } from 'node:test';
 import { desktopPages, openBrowser } from './page_harness.mjs';
 
 const PRELOAD = /^[ \t]*<link rel="(?:module)?preload"[^>]*>\n/gm;
-const isPage = (url) => ['/', '/index.html'].includes(url.pathname);
+const isPage = (url) => url.pathname.endsWith('/') || url.pathname.endsWith('/index.html');
+
+// An address's path below the pages' root (the bridge's secret path).
+const belowRoot = (href, root) => '/' + new URL(href).pathname.slice(new URL(root).pathname.length);
 
 // The scripts a page at `url` fetches from its own origin until the lock
 // screen shows, in the order asked for.
@@ -18,7 +21,8 @@ async function scriptsUntilShown(page, url) {
   const fetched = [];
   const record = (request) => {
     const at = new URL(request.url());
-    if (at.origin === origin && at.pathname.endsWith('.js') && !fetched.includes(at.pathname)) fetched.push(at.pathname);
+    const name = belowRoot(at.href, url);
+    if (at.origin === origin && name.endsWith('.js') && !fetched.includes(name)) fetched.push(name);
   };
   page.on('request', record);
   await page.goto(url);
@@ -50,9 +54,9 @@ describe('page start', () => {
     assert.ok(needed.includes('/app.js') && needed.includes('/chart.umd.js') && needed.length > 10, needed.join(' '));
 
     const fetched = await scriptsUntilShown(page, pages.url);
-    const preloaded = await page.$$eval('link[rel=modulepreload], link[rel=preload][as=script]', (links) =>
-      links.map((l) => new URL(l.href).pathname),
-    );
+    const preloaded = (await page.$$eval('link[rel=modulepreload], link[rel=preload][as=script]', (links) =>
+      links.map((l) => l.href),
+    )).map((href) => belowRoot(href, pages.url));
     const listing = needed
       .filter((p) => p !== '/chart.umd.js')
       .map((p) => `  <link rel="modulepreload" href=".${p}">`)

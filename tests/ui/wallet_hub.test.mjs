@@ -8,7 +8,7 @@ import fs from 'node:fs';
 import { after, before, describe, test } from 'node:test';
 
 import { clearToasts, openTab, stateOf, text } from './node_pages.mjs';
-import { intoDashboard, openDashboard, screenshotDir, waitForToast } from './page_harness.mjs';
+import { intoDashboard, openDashboard, pageName, screenshotDir, waitForToast } from './page_harness.mjs';
 
 const panel = async (page, id) => JSON.parse(await text(page, `#${id}`));
 
@@ -107,10 +107,10 @@ describe('wallet hub', () => {
     await page.setViewportSize({ width: 1200, height: 800 });
 
     await Promise.all([page.waitForNavigation(), page.click('#openStandaloneWalletBtn')]);
-    assert.equal(new URL(page.url()).pathname, '/veltrane-wallet.html');
+    assert.equal(pageName(page.url()), '/veltrane-wallet.html');
     await intoDashboard(page, pages.url);
     await openTab(page, 'node');
     await Promise.all([page.waitForNavigation(), page.click('#node .card button:has-text("Open Node Explorer")')]);
-    assert.equal(new URL(page.url()).pathname, '/nodeexplorer.html');
+    assert.equal(pageName(page.url()), '/nodeexplorer.html');
   });
 });

@@ -8,7 +8,7 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { openTab, setStored, stateOf, text } from './node_pages.mjs';
-import { desktopPages, displayed, intoDashboard, openBrowser, screenshotDir } from './page_harness.mjs';
+import { desktopPages, displayed, intoDashboard, openBrowser, pageName, screenshotDir } from './page_harness.mjs';
 import { writeDeployment } from './test_deployment.mjs';
 
 // A chain endpoint of this test's own: only named in what the page copies, never reached.
@@ -40,7 +40,7 @@ describe('standalone wallet page', () => {
     ui = await openBrowser();
     await ui.context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: new URL(pages.url).origin });
     await ui.page.goto(pages.url); // signs in
-    walletPage = new URL('/veltrane-wallet.html', ui.page.url()).href;
+    walletPage = new URL('veltrane-wallet.html', ui.page.url()).href;
   });
   after(async () => {
     await ui.browser.close();
@@ -153,13 +153,13 @@ describe('standalone wallet page', () => {
     await setStored(page, [['balance', 'balance', 7.25]]);
     await page.evaluate((a) => localStorage.setItem(`asset_vcc::${a}`, '3.5'), address);
     await Promise.all([page.waitForNavigation(), page.click('#openStandaloneWalletBtn')]);
-    assert.equal(new URL(page.url()).pathname, '/veltrane-wallet.html');
+    assert.equal(pageName(page.url()), '/veltrane-wallet.html');
     await page.waitForFunction(() => document.querySelectorAll('#walletStandalonePortfolio .asset-row').length === 4);
     assert.equal(await text(page, '#walletStandaloneAddress'), address);
     assert.deepEqual((await portfolio(page)).map(([, line]) => line), ['VELT: 7.250000', 'VST: 0.000000', 'VCC: 3.500000', 'VNC: 0.000000']);
 
     await Promise.all([page.waitForNavigation(), page.click('#walletBackBtn')]);
-    assert.equal(new URL(page.url()).pathname, '/index.html');
+    assert.equal(pageName(page.url()), '/index.html');
     await page.waitForFunction(() => !document.body.classList.contains('app-preload'));
     assert.equal(await displayed(page, 'lockScreen'), true);
     assert.equal(await displayed(page, 'dashboard'), false);

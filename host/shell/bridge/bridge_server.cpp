@@ -10,13 +10,12 @@
 namespace veltrane {
 namespace {
 
-constexpr const char* kSessionCookie = "veltrane_session";
 constexpr std::size_t kMaxBody = 1 << 20;  // commands are small; larger bodies are refused unread
 // Each open stream costs a queue and a socket; a page needs one.
 constexpr int kMaxStreams = 16;
 constexpr const char* kNotAdmitted =
     "<!doctype html><meta charset=\"utf-8\"><title>Veltrane Node</title>"
-    "<p>Open the address that Veltrane Node printed when it started (it ends in <code>?auth=…</code>).</p>";
+    "<p>Open the address that Veltrane Node printed when it started (http://127.0.0.1:…/ followed by a long secret).</p>";
 
 bool same_secret(std::string_view given, const std::string& secret) {
   return given.size() == secret.size() && CRYPTO_memcmp(given.data(), secret.data(), secret.size()) == 0;
@@ -47,7 +46,8 @@ class CountedStream final : public http::StreamSource {
 
 BridgeServer::BridgeServer(Application& app, const Configuration& config, EventHub& events, Secrets secrets)
     : app_(app), config_(config), events_(events), secrets_(std::move(secrets)), server_(*this) {
-  page_script_ = compose_page_script(builtin_text("/host/shell/bridge/transport.js"), Json{{"token", secrets_.token}});
+  page_script_ = compose_page_script(builtin_text("/host/shell/bridge/transport.js"),
+                                     Json{{"token", secrets_.token}, {"base", "/" + secrets_.auth + "/"}});
 }
 
 int BridgeServer::bind(int port) {
@@ -58,7 +58,7 @@ int BridgeServer::bind(int port) {
 bool BridgeServer::listen() { return server_.run(); }
 
 std::string BridgeServer::owner_address() const {
-  return "http://127.0.0.1:" + std::to_string(port_) + "/?auth=" + secrets_.auth;
+  return "http://127.0.0.1:" + std::to_string(port_) + "/" + secrets_.auth + "/";
 }
 
 std::string BridgeServer::ready_line() const { return Json{{"url", owner_address()}, {"token", secrets_.token}}.dump(); }
@@ -73,8 +73,10 @@ http::Screening BridgeServer::screen(const http::Request& req) {
   }
   if (!host_allowed(req)) return out.refusal = refusal("foreign Host header"), out;
   if (!origin_allowed(req)) return out.refusal = refusal("foreign Origin header"), out;
-  const std::string_view path = req.path();
-  // Commands carry the token; it is checked before the body is read.
+  const auto below = owner_path(req);
+  const std::string_view path = below ? *below : req.path();
+  // Commands carry the token, under the owner's path or not (tools send
+  // them to /__bridge/invoke); it is checked before the body is read.
   if (path == "/__bridge/invoke") {
     if (!token_matches(req.header("X-Veltrane-Token"))) return out.refusal = refusal("missing or wrong token"), out;
     out.proven = true;
@@ -82,29 +84,31 @@ http::Screening BridgeServer::screen(const http::Request& req) {
     return out;
   }
   if (path == "/__bridge/events") {
-    if (!token_matches(req.param("token").value_or("")) || !has_session(req))
-      return out.refusal = refusal("missing or wrong token"), out;
+    if (!below || !token_matches(req.param("token").value_or(""))) return out.refusal = refusal("missing or wrong token"), out;
     out.proven = true;
     return out;
   }
-  // The printed address: its holder gets the session and the clean address.
-  if (auto auth = req.param("auth")) {
-    if (!same_secret(*auth, secrets_.auth)) return out.refusal = not_admitted(), out;
-    http::Response signed_in;
-    signed_in.status = 303;
-    signed_in.set("Location", path.empty() ? "/" : std::string(path));
-    signed_in.set("Set-Cookie", std::string(kSessionCookie) + "=" + secrets_.session + "; Path=/; HttpOnly; SameSite=Strict");
-    signed_in.set("Cache-Control", "no-store");
-    out.refusal = std::move(signed_in);  // answered from the head; nothing more to read
-    return out;
+  if (!below) {
+    // The owner's path typed without its last slash: the pages' relative
+    // addresses need it.
+    if (req.path() == "/" + secrets_.auth) {
+      http::Response moved;
+      moved.status = 303;
+      moved.set("Location", "/" + secrets_.auth + "/");
+      moved.set("Cache-Control", "no-store");
+      moved.set("Referrer-Policy", "no-referrer");
+      out.refusal = std::move(moved);  // answered from the head; nothing more to read
+      return out;
+    }
+    return out.refusal = not_admitted(), out;
   }
-  if (!has_session(req)) return out.refusal = not_admitted(), out;
   out.proven = true;
   return out;
 }
 
 void BridgeServer::handle(http::Request req, http::Reply reply) {
-  const std::string_view path = req.path();
+  const auto below = owner_path(req);
+  const std::string_view path = below ? *below : req.path();
   const bool get = req.method == "GET" || req.method == "HEAD";
   if (path == "/__bridge/invoke") {
     if (req.method != "POST") return reply.send(json(405, encode_error("commands are sent with POST")));
@@ -113,11 +117,14 @@ void BridgeServer::handle(http::Request req, http::Reply reply) {
   if (!get) return reply.send(json(405, encode_error("only GET is served here")));
   if (path == "/__bridge/events") return serve_events(reply);
   if (path.starts_with("/__bridge/")) return reply.send(json(404, encode_error("no such bridge endpoint")));
-  reply.send(serve_page(req));
+  reply.send(serve_page(path));
 }
 
-bool BridgeServer::has_session(const http::Request& req) const {
-  return same_secret(req.cookie(kSessionCookie), secrets_.session);
+std::optional<std::string_view> BridgeServer::owner_path(const http::Request& req) const {
+  const std::string_view path = req.path();
+  if (path.size() < secrets_.auth.size() + 2 || path[0] != '/' || path[secrets_.auth.size() + 1] != '/') return std::nullopt;
+  if (!same_secret(path.substr(1, secrets_.auth.size()), secrets_.auth)) return std::nullopt;
+  return path.substr(secrets_.auth.size() + 1);
 }
 
 void BridgeServer::stop() {
@@ -140,9 +147,9 @@ bool BridgeServer::origin_allowed(const http::Request& req) const {
 
 bool BridgeServer::token_matches(std::string_view given) const { return same_secret(given, secrets_.token); }
 
-http::Response BridgeServer::serve_page(const http::Request& req) const {
+http::Response BridgeServer::serve_page(std::string_view path) const {
   // The lookup decodes percent-escapes itself, so it gets the raw path.
-  auto asset = lookup_asset(*config_.assets, std::string(req.path()), default_asset_log());
+  auto asset = lookup_asset(*config_.assets, std::string(path), default_asset_log());
   if (!asset) return http::Response::of(404, "not found", "text/plain");
   if (asset->content_type == "text/html") asset->body = inject_script(asset->body, page_script_);
   http::Response res = http::Response::of(200, std::move(asset->body), asset->content_type);
@@ -152,6 +159,8 @@ http::Response BridgeServer::serve_page(const http::Request& req) const {
   res.set("X-Frame-Options", "DENY");
   res.set("Cache-Control", "no-cache");
   res.set("X-Content-Type-Options", "nosniff");
+  // The address carries the owner's secret: no request or followed link may report it.
+  res.set("Referrer-Policy", "no-referrer");
   return res;
 }
 

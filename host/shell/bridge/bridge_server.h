@@ -7,11 +7,14 @@
 //
 // Other local accounts reach loopback too, so the pages (which carry the
 // token) go only to the person who started the program: the address it
-// prints carries a secret; a request with it gets a session cookie and a
-// redirect to the clean address, and pages and event streams are served only
-// to requests with that cookie.
+// prints is a secret path, /SECRET/, under which the pages, their assets and
+// the event stream are served; anything else gets a refusal. A browser never
+// sends a path to another server, while it sends its cookies for 127.0.0.1
+// to every port there, so no cookie is used; answers forbid referrers, so the
+// path does not leave with a followed link or a request to the network.
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/application.h"
@@ -24,9 +27,8 @@ namespace veltrane {
 class BridgeServer final : private http::Handler {
  public:
   struct Secrets {
-    std::string token;    // the page bridge's invoke token
-    std::string auth;     // in the printed address: admits its holder
-    std::string session;  // the cookie given in exchange
+    std::string token;  // the page bridge's invoke token
+    std::string auth;   // the printed address's path: admits its holder
   };
   BridgeServer(Application& app, const Configuration& config, EventHub& events, Secrets secrets);
 
@@ -35,9 +37,9 @@ class BridgeServer final : private http::Handler {
   // Serves until stop() is called.
   bool listen();
   // From any thread.
-  // {"url":"http://127.0.0.1:PORT/?auth=SECRET","token":"TOKEN"}, printed once bound.
+  // {"url":"http://127.0.0.1:PORT/SECRET/","token":"TOKEN"}, printed once bound.
   std::string ready_line() const;
-  // The address the owner opens: http://127.0.0.1:PORT/?auth=SECRET
+  // The address the owner opens: http://127.0.0.1:PORT/SECRET/
   std::string owner_address() const;
   void stop();
 
@@ -48,8 +50,9 @@ class BridgeServer final : private http::Handler {
   bool host_allowed(const http::Request& req) const;
   bool origin_allowed(const http::Request& req) const;
   bool token_matches(std::string_view given) const;
-  bool has_session(const http::Request& req) const;
-  http::Response serve_page(const http::Request& req) const;
+  // The path below the owner's secret prefix, or nullopt when the path is not under it.
+  std::optional<std::string_view> owner_path(const http::Request& req) const;
+  http::Response serve_page(std::string_view path) const;
   void serve_invoke(const http::Request& req, const http::Reply& reply);
   void serve_events(const http::Reply& reply);
 

@@ -83,6 +83,7 @@ struct Server::Connection {
   bool keep_alive = true;      // of the request being answered
   bool head_only = false;      // a HEAD request: the answer goes without its body
   bool close_after = false;    // close once the answer is written
+  bool peer_done = false;      // the client has finished sending (a FIN)
   std::uint32_t watched = 0;   // the epoll events registered
   std::string in;
   std::string out;
@@ -219,7 +220,7 @@ bool Server::run() {
     while (!ready_.empty()) {
       const auto ids = std::exchange(ready_, {});
       for (const auto id : ids)
-        if (auto it = connections_.find(id); it != connections_.end()) advance(*it->second);
+        if (auto it = connections_.find(id); it != connections_.end()) settle(*it->second);
     }
     if (Clock::now() - last_sweep >= std::chrono::milliseconds(250)) {
       last_sweep = Clock::now();
@@ -302,6 +303,9 @@ void Server::watch(Connection& c) {
   switch (c.state) {
     case Connection::State::head:
     case Connection::State::body:
+      // After the client's FIN the socket reads as ready for ever.
+      if (!c.peer_done) want = EPOLLIN;
+      break;
     case Connection::State::streaming:
     case Connection::State::closing: want = EPOLLIN; break;
     case Connection::State::waiting:
@@ -323,7 +327,13 @@ void Server::on_readable(Connection& c) {
   char buffer[kReadChunk];
   for (;;) {
     const ssize_t n = ::recv(c.fd, buffer, sizeof buffer, 0);
-    if (n == 0) return close(c);
+    if (n == 0) {
+      if (c.state != Connection::State::head && c.state != Connection::State::body) return close(c);
+      // A client may send its request and finish sending at once: what it
+      // sent is still answered, then the connection closes.
+      c.peer_done = true;
+      break;
+    }
     if (n < 0) {
       if (errno == EAGAIN || errno == EWOULDBLOCK) break;
       if (errno == EINTR) continue;
@@ -335,7 +345,13 @@ void Server::on_readable(Connection& c) {
     // Enough for a head or the largest admitted body; the parse decides the rest.
     if (c.in.size() > kMaxHeadBytes + 2 * c.max_body + kReadChunk) break;
   }
+  settle(c);
+}
+
+void Server::settle(Connection& c) {
   advance(c);
+  // Nothing more will arrive: a request still incomplete never will be.
+  if (!c.dead && c.peer_done && (c.state == Connection::State::head || c.state == Connection::State::body)) close(c);
 }
 
 void Server::advance(Connection& c) {
@@ -426,7 +442,7 @@ void Server::flush(Connection& c) {
 }
 
 void Server::after_answer(Connection& c) {
-  if (c.close_after) return begin_close(c);
+  if (c.close_after || (c.peer_done && c.in.empty())) return begin_close(c);
   c.state = Connection::State::head;
   c.head = {};
   c.max_body = 0;

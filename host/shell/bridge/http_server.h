@@ -10,7 +10,7 @@
 // capped per client address and overall, and when a cap is reached the
 // oldest connection that never proved itself is dropped first, then the
 // owner's connection idle the longest; connections busy with a request of
-// the owner's (one that carried the session or the token) are never dropped.
+// the owner's (one under the owner's path or with the token) are never dropped.
 #include <netinet/in.h>
 
 #include <atomic>
@@ -116,6 +116,7 @@ class Server {
   bool make_room(const std::string& client);
   void on_readable(Connection& c);
   void advance(Connection& c);
+  void settle(Connection& c);
   void dispatch(Connection& c, Request request);
   void queue(Connection& c, const Response& response, bool close_after);
   void flush(Connection& c);

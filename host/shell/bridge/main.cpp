@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  BridgeServer server(*host->app, host->config, events, BridgeServer::Secrets{new_token(), new_token(), new_token()});
+  BridgeServer server(*host->app, host->config, events, BridgeServer::Secrets{new_token(), new_token()});
   const int port = server.bind(options->port);
   if (port < 0) {
     std::cerr << "veltrane-node-bridge: cannot listen on 127.0.0.1:" << options->port

@@ -1,13 +1,15 @@
 // Transport of the headless bridge: commands over HTTP POST, events over one
-// server-sent event stream. `bridgeConfig` ({ token }) is written by the server.
+// server-sent event stream. `bridgeConfig` ({ token, base }) is written by the
+// server; `base` is the owner's secret path, under which the events are served.
 const transport = (() => {
   const token = bridgeConfig.token;
+  const base = bridgeConfig.base;
   let stream = null;
 
   async function invoke(cmd, args) {
     let response;
     try {
-      response = await fetch('/__bridge/invoke', {
+      response = await fetch(base + '__bridge/invoke', {
         method: 'POST',
         headers: { 'Content-Type': 'application/json', 'X-Veltrane-Token': token },
         body: JSON.stringify({ cmd, args }),
@@ -26,7 +28,7 @@ const transport = (() => {
   }
 
   function subscribe(name, deliver) {
-    if (!stream) stream = new EventSource('/__bridge/events?token=' + encodeURIComponent(token));
+    if (!stream) stream = new EventSource(base + '__bridge/events?token=' + encodeURIComponent(token));
     stream.addEventListener(name, (e) => {
       let payload = null;
       try {
