@@ -1,11 +1,15 @@
 #include "platform/http_client.h"
 
+#include <fcntl.h>
 #include <httplib.h>
+#include <unistd.h>
 
 #include <charconv>
 
 namespace veltrane {
 namespace {
+
+constexpr int kMostRedirects = 5;
 
 struct Url {
   std::string scheme_host_port;
@@ -40,32 +44,109 @@ std::optional<std::uint64_t> parse_length(const std::string& text) {
 
 bool is_loopback(const std::string& host) { return host == "127.0.0.1" || host == "localhost" || host == "[::1]"; }
 
-}  // namespace
+bool is_redirect(int status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
 
-Result<std::string> http_get(const std::string& url, const DownloadProgress& progress) {
+// A Location header resolved against the address it came from.
+std::string resolve(const Url& from, const std::string& location) {
+  if (location.rfind("https://", 0) == 0 || location.rfind("http://", 0) == 0) return location;
+  if (location.rfind("//", 0) == 0) return (from.https ? "https:" : "http:") + location;
+  if (!location.empty() && location[0] == '/') return from.scheme_host_port + location;
+  const std::string path = from.target.substr(0, from.target.find_first_of("?#"));
+  return from.scheme_host_port + path.substr(0, path.rfind('/') + 1) + location;
+}
+
+// The rule for every address asked for, the first or a redirect's.
+Result<Url> admitted(const std::string& url, const Url* from) {
   auto u = split_url(url);
   if (!u) return error("not an http or https address: " + url);
   if (!u->https && !is_loopback(u->host)) return error("refusing a plain-http download from " + u->host);
-  httplib::Client client(u->scheme_host_port);
-  client.set_follow_location(true);
-  client.set_connection_timeout(15);
-  client.set_read_timeout(60);
+  if (from && from->https && !u->https) return error("refusing a redirect from https to plain http: " + u->host);
+  return std::move(*u);
+}
+
+// One GET that follows redirects itself, each under the same rule, and hands
+// the body's pieces to `sink` (false from the sink stops the transfer).
+Status get(const std::string& url, std::uint64_t max_bytes, const DownloadProgress& progress,
+           const std::function<bool(const char*, std::size_t)>& sink) {
+  auto u = admitted(url, nullptr);
+  if (!u) return std::move(u).take_error();
+  for (int hop = 0;; ++hop) {
+    httplib::Client client(u->scheme_host_port);
+    client.set_follow_location(false);
+    client.set_connection_timeout(15);
+    client.set_read_timeout(60);
+    std::uint64_t received = 0;
+    std::optional<std::uint64_t> total;
+    bool too_large = false;
+    bool sink_failed = false;
+    std::optional<std::string> location;
+    auto res = client.Get(
+        u->target,
+        [&](const httplib::Response& r) {
+          if (is_redirect(r.status)) {
+            location = r.get_header_value("Location");
+            return false;
+          }
+          if (r.status != 200) return true;  // its short body is read and dropped below
+          if (r.has_header("Content-Length")) total = parse_length(r.get_header_value("Content-Length"));
+          if (total && *total > max_bytes) return !(too_large = true);
+          return true;
+        },
+        [&](const char* data, std::size_t len) {
+          received += len;
+          if (received > max_bytes) return !(too_large = true);
+          if (!sink(data, len)) return !(sink_failed = true);
+          if (progress) progress(received, total);
+          return true;
+        });
+    if (location) {
+      if (hop + 1 >= kMostRedirects) return error("too many redirects from " + u->host);
+      auto next = admitted(resolve(*u, *location), &*u);
+      if (!next) return std::move(next).take_error();
+      u = std::move(next);
+      continue;
+    }
+    if (too_large) return error("the answer from " + u->host + " is larger than " + std::to_string(max_bytes) + " bytes");
+    if (sink_failed) return error("the download could not be written to disk");
+    if (!res) return error("the request to " + u->host + " failed: " + httplib::to_string(res.error()));
+    if (res->status != 200) return error("the server " + u->host + " answered " + std::to_string(res->status));
+    return done();
+  }
+}
+
+}  // namespace
+
+Result<std::string> http_get(const std::string& url, std::uint64_t max_bytes, const DownloadProgress& progress) {
   std::string body;
-  std::optional<std::uint64_t> total;
-  auto res = client.Get(
-      u->target,
-      [&](const httplib::Response& r) {
-        if (r.has_header("Content-Length")) total = parse_length(r.get_header_value("Content-Length"));
-        return true;
-      },
-      [&](const char* data, std::size_t len) {
-        body.append(data, len);
-        if (progress) progress(body.size(), total);
-        return true;
-      });
-  if (!res) return error("the request to " + u->host + " failed: " + httplib::to_string(res.error()));
-  if (res->status != 200) return error("the server " + u->host + " answered " + std::to_string(res->status));
+  auto got = get(url, max_bytes, progress, [&](const char* data, std::size_t len) {
+    body.append(data, len);
+    return true;
+  });
+  if (!got) return std::move(got).take_error();
   return body;
+}
+
+Status http_download(const std::string& url, const std::filesystem::path& file, std::uint64_t max_bytes,
+                     const DownloadProgress& progress) {
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return error("the download could not be written to disk");
+  auto got = get(url, max_bytes, progress, [fd](const char* data, std::size_t len) {
+    while (len > 0) {
+      const ssize_t n = ::write(fd, data, len);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      data += n;
+      len -= static_cast<std::size_t>(n);
+    }
+    return true;
+  });
+  const bool closed = ::close(fd) == 0;
+  if (got && !closed) got = error("the download could not be written to disk");
+  if (!got) {
+    std::error_code ec;
+    std::filesystem::remove(file, ec);
+  }
+  return got;
 }
 
 }  // namespace veltrane

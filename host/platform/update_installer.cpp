@@ -3,9 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
-#include <filesystem>
 
-#include "platform/files.h"
 #include "platform/launcher.h"
 
 namespace veltrane {
@@ -21,32 +19,48 @@ std::string url_path(const std::string& url) {
   return path;
 }
 
-std::filesystem::path download_folder() {
-  const char* cache = std::getenv("XDG_CACHE_HOME");
-  const char* home = std::getenv("HOME");
-  std::filesystem::path base = cache && *cache == '/' ? cache : (home ? std::filesystem::path(home) / ".cache" : "/tmp");
-  return base / "veltrane" / "node" / "updates";
+// Copies `from` beside `to` and renames it over `to`: the old file stays whole until the new one is.
+Status replace_with_copy(const std::filesystem::path& from, const std::filesystem::path& to) {
+  const auto temporary = to.parent_path() / ("." + to.filename().string() + ".update");
+  std::error_code ec;
+  std::filesystem::copy_file(from, temporary, std::filesystem::copy_options::overwrite_existing, ec);
+  if (!ec) std::filesystem::rename(temporary, to, ec);
+  if (ec) {
+    std::filesystem::remove(temporary, ec);
+    return error("the update could not be put in place");
+  }
+  return done();
 }
 
 }  // namespace
 
-Result<UpdateInstall> install_verified_update(const std::string& url, const std::string& verified_bytes) {
+Result<std::filesystem::path> update_download_folder() {
+  const char* cache = std::getenv("XDG_CACHE_HOME");
+  const char* home = std::getenv("HOME");
+  if (!(cache && *cache == '/') && !(home && *home == '/')) return error("the cache folder cannot be resolved");
+  const std::filesystem::path base = cache && *cache == '/' ? std::filesystem::path(cache) : std::filesystem::path(home) / ".cache";
+  const auto folder = base / "veltrane" / "node" / "updates";
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) return error("the folder for updates cannot be made: " + folder.string());
+  std::filesystem::permissions(folder, std::filesystem::perms::owner_all, ec);
+  return folder;
+}
+
+Result<UpdateInstall> install_verified_update(const std::string& url, const std::filesystem::path& verified_file) {
   const std::string path = url_path(url);
   if (ends_with(path, ".appimage")) {
     const char* running = std::getenv("APPIMAGE");
     if (!running || !*running) return error("this installation is not an AppImage and cannot replace itself");
-    if (auto written = write_file_atomically(running, verified_bytes); !written)
-      return error("the update could not be put in place: " + written.error());
+    if (auto replaced = replace_with_copy(verified_file, running); !replaced) return std::move(replaced).take_error();
     ::chmod(running, 0755);
     return UpdateInstall::replaced_running_file;
   }
   if (ends_with(path, ".deb") || ends_with(path, ".rpm")) {
-    const auto folder = download_folder();
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    const auto file = folder / (ends_with(path, ".deb") ? "veltrane-node-update.deb" : "veltrane-node-update.rpm");
-    if (ec || !write_file_atomically(file, verified_bytes)) return error("the update could not be saved");
-    if (auto opened = launch_detached("xdg-open", {file.string()}); !opened)
+    const auto package = verified_file.parent_path() /
+                         (ends_with(path, ".deb") ? "veltrane-node-update.deb" : "veltrane-node-update.rpm");
+    if (auto placed = replace_with_copy(verified_file, package); !placed) return error("the update could not be saved");
+    if (auto opened = launch_detached("xdg-open", {package.string()}); !opened)
       return error("the package installer could not be started: " + opened.error());
     return UpdateInstall::handed_to_package_installer;
   }

@@ -1,7 +1,8 @@
 #pragma once
 // Putting a verified update in place on Linux: an AppImage replaces the
 // running file atomically; a .deb or .rpm is handed to the system's package
-// installer. Only ever called with bytes whose signature has verified.
+// installer. Only ever called with a file whose signature has verified.
+#include <filesystem>
 #include <string>
 
 #include "core/result.h"
@@ -10,6 +11,9 @@ namespace veltrane {
 
 enum class UpdateInstall { replaced_running_file, handed_to_package_installer };
 
-Result<UpdateInstall> install_verified_update(const std::string& url, const std::string& verified_bytes);
+// Where downloads wait for their verification and installation (created, this account's only).
+Result<std::filesystem::path> update_download_folder();
+
+Result<UpdateInstall> install_verified_update(const std::string& url, const std::filesystem::path& verified_file);
 
 }  // namespace veltrane

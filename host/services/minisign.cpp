@@ -62,7 +62,7 @@ Result<Bytes> blake2b512(ByteView content) {
 
 }  // namespace
 
-Status minisign_verify(std::string_view public_key, std::string_view signature, ByteView content) {
+Result<std::string> minisign_verify(std::string_view public_key, std::string_view signature, ByteView content) {
   auto pk = parse_public_key(public_key);
   if (!pk) return std::move(pk).take_error();
   const auto lines = lines_of(unwrap(signature));
@@ -92,7 +92,7 @@ Status minisign_verify(std::string_view public_key, std::string_view signature, 
   const std::string comment = lines[2].substr(trusted_prefix.size());
   signed_comment.insert(signed_comment.end(), comment.begin(), comment.end());
   if (!ed25519_verify(pk->key, signed_comment, *global)) return error("the update signature's trusted comment does not verify");
-  return done();
+  return comment;
 }
 
 }  // namespace veltrane

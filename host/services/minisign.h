@@ -12,7 +12,8 @@ namespace veltrane {
 
 // public_key: the two-line public key text, or its Base64 form (as the
 // updater settings keep it). signature: the signature file's text, or its
-// Base64 form. Fails with a sentence saying what did not verify.
-Status minisign_verify(std::string_view public_key, std::string_view signature, ByteView content);
+// Base64 form. Answers the trusted comment, which the signer vouches for as
+// much as for the content; fails with a sentence saying what did not verify.
+Result<std::string> minisign_verify(std::string_view public_key, std::string_view signature, ByteView content);
 
 }  // namespace veltrane

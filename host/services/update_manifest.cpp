@@ -1,6 +1,7 @@
 #include "services/update_manifest.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <vector>
 
@@ -70,7 +71,54 @@ std::string replace_all(std::string text, std::string_view from, std::string_vie
   return text;
 }
 
+bool is_v(char c) { return c == 'v' || c == 'V'; }
+bool alnum(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
+
+// What may follow a version in a file name: the end, "_", an extension
+// (".deb", ".AppImage"), or "-" and a word that is no pre-release of it
+// ("-x86_64" yes; "-rc.1", "-beta", "-2" no: another, older release).
+bool ends_version(std::string_view rest) {
+  if (rest.empty() || rest[0] == '_') return true;
+  if (rest.size() < 2 || !std::isalpha(static_cast<unsigned char>(rest[1]))) return false;
+  if (rest[0] == '.') return true;
+  if (rest[0] != '-') return false;
+  std::string word;
+  for (std::size_t i = 1; i < rest.size() && alnum(rest[i]); ++i)
+    word += static_cast<char>(std::tolower(static_cast<unsigned char>(rest[i])));
+  for (const char* pre : {"alpha", "beta", "rc", "pre", "dev", "nightly", "snapshot"})
+    if (word.rfind(pre, 0) == 0) return false;
+  return true;
+}
+
+// The version standing alone in a file name.
+bool names_in_file(std::string_view name, std::string_view version) {
+  for (std::size_t at = name.find(version); at != std::string_view::npos; at = name.find(version, at + 1)) {
+    const std::size_t start = at > 0 && is_v(name[at - 1]) ? at - 1 : at;
+    const bool clear_before = start == 0 || (!alnum(name[start - 1]) && name[start - 1] != '.');
+    if (clear_before && ends_version(name.substr(at + version.size()))) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+bool signed_for_version(std::string_view trusted_comment, std::string_view version) {
+  if (!version.empty() && is_v(version[0])) version.remove_prefix(1);
+  if (version.empty()) return false;
+  for (std::size_t p = 0; p < trusted_comment.size();) {
+    const std::size_t end = std::min(trusted_comment.find_first_of(" \t", p), trusted_comment.size());
+    std::string_view word = trusted_comment.substr(p, end - p);
+    p = end + 1;
+    if (word.rfind("version:", 0) == 0) {
+      word.remove_prefix(8);
+      if (!word.empty() && is_v(word[0])) word.remove_prefix(1);
+      if (word == version) return true;
+    } else if (word.rfind("file:", 0) == 0 && names_in_file(word.substr(5), version)) {
+      return true;
+    }
+  }
+  return false;
+}
 
 std::string update_platform_key() { return "linux-x86_64"; }
 

@@ -24,6 +24,10 @@ std::string update_platform_key();
 std::string update_request_url(std::string_view endpoint_template, std::string_view current_version);
 // nullopt when the answer offers nothing newer than current_version.
 Result<std::optional<UpdateOffer>> read_update_answer(std::string_view body, std::string_view current_version);
+// Whether a signature's trusted comment names `version`: a "version:V"
+// word, or the signed file's name ("file:NAME", as minisign writes it) with
+// the version in it standing alone ("veltrane-node_0.2.0_amd64.deb").
+bool signed_for_version(std::string_view trusted_comment, std::string_view version);
 // Semantic-version order: negative, zero or positive. nullopt for text that is no version.
 std::optional<int> compare_versions(std::string_view a, std::string_view b);
 

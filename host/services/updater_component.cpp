@@ -4,6 +4,7 @@
 #include "core/command.h"
 #include "crypto/bytes.h"
 #include "platform/http_client.h"
+#include "platform/mapped_file.h"
 #include "platform/update_installer.h"
 #include "services/minisign.h"
 
@@ -68,12 +69,16 @@ Status UpdaterComponent::download(int rid) {
     offer = it->second.offer;
     pubkey = settings_->pubkey;
   }
+  auto folder = update_download_folder();
+  if (!folder) return error("the update download failed: " + folder.error());
+  const auto file = *folder / ("update-" + std::to_string(rid) + ".download");
   auto progress = [&](const char* kind, Json data) {
     events_.emit("updater:progress", Json{{"rid", rid}, {"event", Json{{"event", kind}, {"data", std::move(data)}}}}.dump());
   };
   bool started = false;
-  std::uint64_t reported = 0;
-  auto bytes = http_get(offer.url, [&](std::uint64_t received, std::optional<std::uint64_t> total) {
+  std::uint64_t reported = 0, received = 0;
+  auto got = http_download(offer.url, file, kMaxUpdateBytes, [&](std::uint64_t so_far, std::optional<std::uint64_t> total) {
+    received = so_far;
     if (!started) {
       started = true;
       progress("Started", Json{{"contentLength", total ? Json(*total) : Json()}});
@@ -83,27 +88,39 @@ Status UpdaterComponent::download(int rid) {
       reported = received;
     }
   });
-  if (!bytes) return error("the update download failed: " + bytes.error());
-  if (bytes->size() > reported) progress("Progress", Json{{"chunkLength", bytes->size() - reported}});
-  if (auto verified = minisign_verify(pubkey, offer.signature, as_bytes(*bytes)); !verified)
-    return error("the update was refused: " + verified.error());
+  if (!got) return error("the update download failed: " + got.error());
+  if (received > reported) progress("Progress", Json{{"chunkLength", received - reported}});
+  auto refused = [&](const std::string& why) {
+    std::error_code ec;
+    std::filesystem::remove(file, ec);
+    return error("the update was refused: " + why);
+  };
+  auto mapped = MappedFile::open(file);
+  if (!mapped) return refused(mapped.error());
+  auto comment = minisign_verify(pubkey, offer.signature, mapped->bytes());
+  if (!comment) return refused(comment.error());
+  // The version is in the unsigned answer: what runs must be the release the
+  // signer named, or an older signed release could come back as a newer one.
+  if (!signed_for_version(*comment, offer.version))
+    return refused("its signature names another release than version " + offer.version);
   progress("Finished", Json::object());
   std::lock_guard lock(mutex_);
-  pending_[rid].verified = std::move(*bytes);
+  pending_[rid].verified = file;
   return done();
 }
 
 Status UpdaterComponent::install(int rid) {
-  std::string url, bytes;
+  std::string url;
+  std::filesystem::path file;
   {
     std::lock_guard lock(mutex_);
     auto it = pending_.find(rid);
     if (it == pending_.end()) return error("no such update");
     if (!it->second.verified) return error("the update has not been downloaded and verified");
     url = it->second.offer.url;
-    bytes = *it->second.verified;
+    file = *it->second.verified;
   }
-  auto installed = install_verified_update(url, bytes);
+  auto installed = install_verified_update(url, file);
   if (!installed) return std::move(installed).take_error();
   if (*installed == UpdateInstall::replaced_running_file) return process_.restart();
   return done();

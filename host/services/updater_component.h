@@ -2,6 +2,7 @@
 // The updater: check the endpoint, download with progress, verify the
 // minisign signature against the configured key, install. Nothing unverified
 // is ever put in place or run.
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -14,6 +15,9 @@
 #include "services/update_manifest.h"
 
 namespace veltrane {
+
+// The largest update downloaded; it goes to disk as it arrives, never to memory.
+inline constexpr std::uint64_t kMaxUpdateBytes = 512ull << 20;
 
 class UpdaterComponent {
  public:
@@ -29,7 +33,7 @@ class UpdaterComponent {
  private:
   struct Pending {
     UpdateOffer offer;
-    std::optional<std::string> verified;  // the downloaded bytes, once their signature verified
+    std::optional<std::filesystem::path> verified;  // the downloaded file, once its signature verified
   };
   std::optional<UpdaterSettings> settings_;
   EventSink& events_;

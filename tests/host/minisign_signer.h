@@ -19,12 +19,15 @@ struct Signer {
     EXPECT_EQ(std::system(cmd.c_str()), 0);
   }
   std::string public_key() const { return *read_whole_file(dir.path() / (name + ".pub")); }
-  std::string sign(const std::string& content, bool legacy) const {
-    const auto file = dir.write("payload.bin", content);
+  // The trusted comment names the signed file ("file:NAME"), unless one is given.
+  std::string sign(const std::string& content, bool legacy, const std::string& file_name = "payload.bin",
+                   const std::string& trusted_comment = "") const {
+    const auto file = dir.write(file_name, content);
     const auto sig = dir.path() / "payload.minisig";
+    const std::string comment = trusted_comment.empty() ? "" : " -t '" + trusted_comment + "'";
     const std::string cmd = "minisign -S " + std::string(legacy ? "-l " : "") + "-s " +
                             (dir.path() / (name + ".key")).string() + " -m " + file.string() + " -x " + sig.string() +
-                            " > /dev/null 2>&1";
+                            comment + " > /dev/null 2>&1";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
     return *read_whole_file(sig);
   }

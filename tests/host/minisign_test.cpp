@@ -19,7 +19,9 @@ TEST(Minisign, VerifiesBothAlgorithmsAndRefusesEveryMismatch) {
     const std::string sig = release.sign(payload, legacy);
     const std::string pub_b64 = base64_encode(as_bytes(release.public_key()));
     const std::string sig_b64 = base64_encode(as_bytes(sig));
-    EXPECT_TRUE(minisign_verify(release.public_key(), sig, as_bytes(payload))) << legacy;
+    auto verified = minisign_verify(release.public_key(), sig, as_bytes(payload));
+    ASSERT_TRUE(verified) << legacy;
+    EXPECT_NE(verified->find("file:payload.bin"), std::string::npos) << *verified;  // the trusted comment
     EXPECT_TRUE(minisign_verify(pub_b64, sig_b64, as_bytes(payload))) << legacy;
 
     std::string tampered = payload;

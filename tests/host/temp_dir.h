@@ -39,22 +39,31 @@ class TempDir {
 };
 
 // Points $XDG_DATA_HOME at a fresh folder while it lives.
-class DataHome {
+// A fresh folder as $variable for the life of the object.
+class XdgHome {
  public:
-  DataHome() {
-    if (const char* old = std::getenv("XDG_DATA_HOME")) old_ = old;
-    ::setenv("XDG_DATA_HOME", dir_.path().c_str(), 1);
+  explicit XdgHome(const char* variable) : variable_(variable) {
+    if (const char* old = std::getenv(variable)) old_ = old;
+    ::setenv(variable, dir_.path().c_str(), 1);
   }
-  ~DataHome() {
-    if (old_.empty()) ::unsetenv("XDG_DATA_HOME");
-    else ::setenv("XDG_DATA_HOME", old_.c_str(), 1);
+  ~XdgHome() {
+    if (old_.empty()) ::unsetenv(variable_);
+    else ::setenv(variable_, old_.c_str(), 1);
   }
+  XdgHome(const XdgHome&) = delete;
+  XdgHome& operator=(const XdgHome&) = delete;
   const std::filesystem::path& root() const { return dir_.path(); }
-  std::filesystem::path data_folder() const { return dir_.path() / "veltrane" / "node" / "data"; }
 
  private:
+  const char* variable_;
   TempDir dir_;
   std::string old_;
+};
+
+class DataHome : public XdgHome {
+ public:
+  DataHome() : XdgHome("XDG_DATA_HOME") {}
+  std::filesystem::path data_folder() const { return root() / "veltrane" / "node" / "data"; }
 };
 
 }  // namespace veltrane::testing

@@ -49,6 +49,26 @@ struct UpdatePeer {
       res.set_header("Content-Length", "99999999999999999999999");
       res.set_content("short", "application/octet-stream");
     });
+    server.Get("/huge-length", [](const httplib::Request&, httplib::Response& res) {
+      res.set_header("Content-Length", "629145600");  // 600 MiB announced
+      res.set_content("short", "application/octet-stream");
+    });
+    server.Get("/endless", [](const httplib::Request&, httplib::Response& res) {
+      res.set_chunked_content_provider("application/octet-stream", [](std::size_t, httplib::DataSink& sink) {
+        static const std::string block(64 * 1024, 'x');
+        return sink.write(block.data(), block.size());
+      });
+    });
+    server.Get("/big-answer", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(std::string((1 << 20) + 1, ' '), "application/json");
+    });
+    server.Get(R"(/hop/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+      res.set_redirect("/hop/" + std::to_string(std::stoi(req.matches[1]) + 1));
+    });
+    server.Get("/to-plain-http", [](const httplib::Request&, httplib::Response& res) {
+      res.set_redirect("http://203.0.113.9/files/veltrane-node.AppImage");
+    });
+    server.Get("/relative", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("files/small"); });
     server.Get(R"(/files/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
       auto it = files.find(req.matches[1]);
       if (it == files.end()) { res.status = 404; return; }
@@ -66,12 +86,17 @@ struct UpdatePeer {
 };
 
 struct UpdaterTest : ::testing::Test {
+  veltrane::testing::XdgHome cache{"XDG_CACHE_HOME"};  // where downloads wait
   Signer release{"release"};
   UpdatePeer peer;
   RecordingSink events;
   PosixProcess process{{"host_tests"}};
   UpdaterComponent updater{events, process};
   const std::string installer = std::string(300 * 1024, 'A') + "installer";
+  static constexpr const char* kInstallerName = "veltrane-node-0.2.0-x86_64.AppImage";
+  std::string signed_installer(bool legacy) const {
+    return base64_encode(as_bytes(release.sign(installer, legacy, kInstallerName)));
+  }
 
   void SetUp() override {
     updater.configure(UpdaterSettings{true,
@@ -80,7 +105,7 @@ struct UpdaterTest : ::testing::Test {
   }
   std::string offer(const std::string& signature, const std::string& version = "0.2.0", bool per_platform = true) {
     Json a{{"version", version}, {"notes", "Faster sync"}, {"pub_date", "2026-12-01T10:00:00Z"}};
-    Json target{{"url", peer.base() + "/files/veltrane-node.AppImage"}, {"signature", signature}};
+    Json target{{"url", peer.base() + "/files/" + kInstallerName}, {"signature", signature}};
     if (per_platform) a["platforms"] = Json{{"windows-x86_64", Json{{"url", "x"}, {"signature", "y"}}}, {"linux-x86_64", target}};
     else a.update(target);
     return a.dump();
@@ -91,8 +116,8 @@ struct UpdaterTest : ::testing::Test {
 
 TEST_F(UpdaterTest, AGoodUpdateIsOfferedDownloadedWithProgressAndVerified) {
   for (bool legacy : {false, true}) {
-    peer.files["veltrane-node.AppImage"] = installer;
-    peer.answer = offer(base64_encode(as_bytes(release.sign(installer, legacy))), "v0.2.0", legacy);
+    peer.files[kInstallerName] = installer;
+    peer.answer = offer(signed_installer(legacy), "v0.2.0", legacy);
     auto meta = updater.check();
     ASSERT_TRUE(meta) << meta.error();
     EXPECT_EQ(peer.last_query, "/api/update?platform=linux&arch=x86_64&current_version=0.1.3");
@@ -117,14 +142,21 @@ TEST_F(UpdaterTest, NothingUnverifiedIsKeptOrInstalled) {
   std::string tampered = installer;
   tampered[10] ^= 1;
   const Case cases[] = {
-      {"tampered bytes", tampered, base64_encode(as_bytes(release.sign(installer, false))), "does not verify"},
-      {"tampered bytes, legacy signature", tampered, base64_encode(as_bytes(release.sign(installer, true))), "does not verify"},
-      {"signed by another key", installer, base64_encode(as_bytes(other.sign(installer, false))), "another key"},
+      {"tampered bytes", tampered, signed_installer(false), "does not verify"},
+      {"tampered bytes, legacy signature", tampered, signed_installer(true), "does not verify"},
+      {"signed by another key", installer, base64_encode(as_bytes(other.sign(installer, false, kInstallerName))), "another key"},
+      // An older signed release offered as a newer version: the signature names 0.1.2.
+      {"an older release offered as 0.2.0", installer,
+       base64_encode(as_bytes(release.sign(installer, false, "veltrane-node-0.1.2-x86_64.AppImage"))), "another release than version 0.2.0"},
+      {"a pre-release offered as its release", installer,
+       base64_encode(as_bytes(release.sign(installer, false, "veltrane-node-0.2.0-rc.1-x86_64.AppImage"))), "another release"},
+      {"a trusted comment naming another version", installer,
+       base64_encode(as_bytes(release.sign(installer, false, kInstallerName, "version:0.1.2"))), "another release"},
       {"no signature", installer, "", "malformed"},
       {"garbage signature", installer, "c2lnbmF0dXJl", "malformed"},
   };
   for (const auto& c : cases) {
-    peer.files["veltrane-node.AppImage"] = c.served;
+    peer.files[kInstallerName] = c.served;
     peer.answer = offer(c.signature);
     auto meta = updater.check();
     ASSERT_TRUE(meta) << c.what;
@@ -182,6 +214,62 @@ TEST_F(UpdaterTest, AnswersWithoutAnUpdateOrWithFaults) {
   EXPECT_NE(updater.check().error().find("refusing a plain-http download"), std::string::npos);
 }
 
+TEST_F(UpdaterTest, AnswersAndDownloadsHaveLimitsAndRedirectsKeepTheRule) {
+  // The check's answer: at most 1 MiB.
+  updater.configure(UpdaterSettings{true, peer.base() + "/big-answer", ""});
+  auto big = updater.check();
+  ASSERT_FALSE(big);
+  EXPECT_NE(big.error().find("is larger than 1048576 bytes"), std::string::npos) << big.error();
+  // A download goes to disk and stops at its limit; nothing of it is left.
+  TempDir dir;
+  const auto file = dir.path() / "update.download";
+  auto endless = http_download(peer.base() + "/endless", file, 4 << 20);
+  ASSERT_FALSE(endless);
+  EXPECT_NE(endless.error().find("is larger than 4194304 bytes"), std::string::npos) << endless.error();
+  EXPECT_FALSE(std::filesystem::exists(file));
+  // An announced length past the updater's limit is refused before the body.
+  SetUp();  // the usual endpoint again
+  peer.answer = offer(signed_installer(false));
+  Json answer = Json::parse(peer.answer);
+  answer["platforms"]["linux-x86_64"]["url"] = peer.base() + "/huge-length";
+  peer.answer = answer.dump();
+  auto huge = updater.check();
+  ASSERT_TRUE(huge) << huge.error();
+  const int huge_rid = (*huge)["rid"];
+  auto refused = updater.download(huge_rid);
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().find("is larger than"), std::string::npos) << refused.error();
+  // Redirects: followed when they keep the rule, a few at most.
+  peer.files["small"] = "small file";
+  EXPECT_EQ(*http_get(peer.base() + "/relative"), "small file");
+  auto plain = http_get(peer.base() + "/to-plain-http");
+  ASSERT_FALSE(plain);
+  EXPECT_EQ(plain.error(), "refusing a plain-http download from 203.0.113.9");
+  auto loop = http_get(peer.base() + "/hop/0");
+  ASSERT_FALSE(loop);
+  EXPECT_NE(loop.error().find("too many redirects"), std::string::npos) << loop.error();
+}
+
+TEST(UpdateSignatures, TheTrustedCommentMustNameTheOfferedVersion) {
+  struct Case { const char* comment; const char* version; bool named; };
+  const Case cases[] = {
+      {"timestamp:1797413717\tfile:veltrane-node-0.2.0-x86_64.AppImage\thashed", "0.2.0", true},
+      {"timestamp:1797413717\tfile:veltrane-node-beta_0.2.0_amd64.deb", "0.2.0", true},
+      {"timestamp:1\tfile:veltrane-node-v0.2.0.AppImage", "v0.2.0", true},
+      {"version:0.2.0", "0.2.0", true},
+      {"release v0.2.0-rc.1 version:v0.2.0-rc.1", "0.2.0-rc.1", true},
+      {"timestamp:1\tfile:veltrane-node-0.1.2-x86_64.AppImage", "0.2.0", false},
+      {"timestamp:1\tfile:veltrane-node-10.2.0.AppImage", "0.2.0", false},
+      {"timestamp:1\tfile:veltrane-node-0.2.0.1.AppImage", "0.2.0", false},
+      {"timestamp:1\tfile:veltrane-node-0.2.0-rc.1.AppImage", "0.2.0", false},
+      {"timestamp:1\tfile:veltrane-node-0.2.0-2.AppImage", "0.2.0", false},
+      {"0.2.0 is better", "0.2.0", false},  // not a version or file word
+      {"version:0.2.00", "0.2.0", false},
+      {"", "0.2.0", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(signed_for_version(c.comment, c.version), c.named) << c.comment;
+}
+
 TEST_F(UpdaterTest, NullNotesAndDateAreAbsent) {
   peer.answer = R"({"version":"0.2.0","notes":null,"pub_date":null,"url":"u","signature":"s"})";
   auto meta = updater.check();
@@ -201,15 +289,16 @@ TEST_F(UpdaterTest, AnAbsurdContentLengthIsNoLength) {
 TEST(UpdateInstaller, AnAppImageReplacesTheRunningFileAtomically) {
   TempDir dir;
   const auto running = dir.write("Veltrane.AppImage", "old version");
+  const auto verified = dir.write("update-1.download", "new version");
   ::setenv("APPIMAGE", running.c_str(), 1);
-  auto r = install_verified_update("https://veltrane.network/files/Veltrane-0.2.0.AppImage?x=1", "new version");
+  auto r = install_verified_update("https://veltrane.network/files/Veltrane-0.2.0.AppImage?x=1", verified);
   ::unsetenv("APPIMAGE");
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(*r, UpdateInstall::replaced_running_file);
   EXPECT_EQ(*read_whole_file(running), "new version");
   EXPECT_NE(std::filesystem::status(running).permissions() & std::filesystem::perms::owner_exec, std::filesystem::perms::none);
-  EXPECT_FALSE(install_verified_update("https://x/Veltrane.AppImage", "bytes"));  // not running as an AppImage
-  EXPECT_FALSE(install_verified_update("https://x/setup.exe", "bytes"));
+  EXPECT_FALSE(install_verified_update("https://x/Veltrane.AppImage", verified));  // not running as an AppImage
+  EXPECT_FALSE(install_verified_update("https://x/setup.exe", verified));
 }
 
 TEST(UpdateVersions, SemanticOrder) {
