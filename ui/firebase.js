@@ -191,6 +191,34 @@ export function watchCollection(path, onData) {
   );
 }
 
+// Subscribes to the children of the path one by one: `onChild(key, value)`
+// for each child there at first and each one added or changed later,
+// `onChild(key, null)` for each removed, so a change to one child costs one
+// call, not a walk over all of them. Answers the function that ends the
+// subscription, or one that does nothing when there is none.
+export function watchChildren(path, onChild) {
+  const deliver = (removed) => (snapshot) => {
+    try {
+      onChild(snapshot.key, removed ? null : snapshot.val());
+    } catch (err) {
+      console.error(`The registry watch on ${path} failed on a value`, err);
+    }
+  };
+  const failed = (err) => console.warn(UNAVAILABLE, err);
+  return operate(
+    () => path,
+    async (api, at) => {
+      const ends = [
+        api.onChildAdded(at, deliver(false), failed),
+        api.onChildChanged(at, deliver(false), failed),
+        api.onChildRemoved(at, deliver(true), failed),
+      ];
+      return () => ends.forEach((end) => end());
+    },
+    noSubscription,
+  );
+}
+
 export const isSubscription = (unsubscribe) => typeof unsubscribe === 'function' && unsubscribe !== noSubscription;
 
 export const FirebaseRegistry = {
@@ -201,6 +229,7 @@ export const FirebaseRegistry = {
   touchNode,
   claimTaskSafely,
   watchCollection,
+  watchChildren,
 };
 
 export default FirebaseRegistry;

@@ -4,7 +4,7 @@
 // and claims the pool's pending tasks as they appear. Loaded the first time
 // the node is started; the heartbeat and the task watch then run for the
 // rest of the page's life, whether the node runs or not.
-import { claimTaskSafely, isDatabaseKey, isSubscription, touchNode, watchCollection, writeNode } from './firebase.js';
+import { claimTaskSafely, isDatabaseKey, isSubscription, touchNode, watchChildren, writeNode } from './firebase.js';
 import { registerFeature } from './features.js';
 import { pageBridge } from './host.js';
 import { pageOrigin, remoteCallAllowed } from './remote-call.js';
@@ -80,28 +80,63 @@ async function register(nodeId) {
 
 // --- the heartbeat and the task watch ----------------------------------------
 
-const claiming = new Set(); // tasks this node's claim is under way for
+// The pool may hold thousands of pending tasks: the watch only notes which
+// are pending, and the node claims a few at a time, a bounded number per
+// heartbeat, so that a large pool never freezes the page or floods the
+// database with transactions.
+const CLAIMS_PER_BEAT = 8;
+const CLAIMS_AT_ONCE = 2;
 
-function claim(taskId) {
-  if (claiming.has(taskId) || !adapter.nodeId) return;
-  claiming.add(taskId);
-  claimTaskSafely(taskId, adapter.nodeId).finally(() => claiming.delete(taskId));
+const pending = new Set(); // pending tasks seen in the pool, oldest first
+const claiming = new Set(); // tasks this node's claim is under way for
+let budget = CLAIMS_PER_BEAT; // claims left until the next heartbeat
+let claimPassQueued = false;
+
+function claimSome() {
+  claimPassQueued = false;
+  if (!adapter.nodeId) return;
+  for (const taskId of pending) {
+    if (budget <= 0 || claiming.size >= CLAIMS_AT_ONCE) return;
+    if (claiming.has(taskId)) continue;
+    pending.delete(taskId);
+    claiming.add(taskId);
+    budget -= 1;
+    claimTaskSafely(taskId, adapter.nodeId)
+      .then((outcome) => {
+        // The database was away: the task waits for a later pass. A claim
+        // that ran is settled by the change it made (or another node's).
+        if (outcome === null) pending.add(taskId);
+      })
+      .finally(() => {
+        claiming.delete(taskId);
+        queueClaimPass();
+      });
+  }
 }
 
-// Every pending task in the pool, in order; any other entry (another status,
-// missing fields, not a record at all) is passed over.
-function onTasks(snapshot) {
-  snapshot.forEach((child) => {
-    const task = child.val();
-    if (task !== null && typeof task === 'object' && task.status === 'pending') claim(child.key);
-  });
+function queueClaimPass() {
+  if (claimPassQueued) return;
+  claimPassQueued = true;
+  setTimeout(claimSome, 0);
+}
+
+// One task of the pool as it is now: a pending record waits for a claim;
+// any other entry (another status, missing fields, not a record at all, or
+// removed) is passed over.
+function onTask(taskId, task) {
+  if (task !== null && typeof task === 'object' && task.status === 'pending') {
+    pending.add(taskId);
+    queueClaimPass();
+  } else {
+    pending.delete(taskId);
+  }
 }
 
 // A watch that found the database away is tried again at the next heartbeat.
 let watching = null;
 function watchTasks() {
   if (adapter.unwatch || watching) return watching;
-  watching = watchCollection('tasks', onTasks)
+  watching = watchChildren('tasks', onTask)
     .then((unsubscribe) => {
       if (isSubscription(unsubscribe)) adapter.unwatch = unsubscribe;
     })
@@ -114,6 +149,8 @@ function watchTasks() {
 function beat() {
   if (adapter.nodeId) touchNode(adapter.nodeId);
   watchTasks();
+  budget = CLAIMS_PER_BEAT;
+  queueClaimPass();
 }
 
 // --- the adapter --------------------------------------------------------------

@@ -442,3 +442,40 @@ describe('a registry database that drops the connection mid-transaction', () => 
     assert.deepEqual(ui.errors, []);
   });
 });
+
+describe('a pool with thousands of pending tasks', () => {
+  let network, db, pages, ui, page;
+
+  before(async () => {
+    network = await startNetwork();
+    db = await startDatabase();
+    const many = Object.fromEntries(Array.from({ length: 3000 }, (_, i) => [`bulk_${String(i).padStart(4, '0')}`, { status: 'pending', title: `bulk ${i}`, reward: 1 }]));
+    await db.put('tasks', many);
+    pages = await desktopPages({ args: ['--deployment', writeDeployment({ api: network.url, databaseURL: db.databaseURL })] });
+    ui = await openBrowser();
+    page = ui.page;
+    await intoDashboard(page, pages.url);
+  });
+  after(async () => {
+    await ui?.browser.close();
+    await pages?.stop();
+    await db?.stop();
+    await network?.stop();
+  });
+
+  test('the node claims a few per heartbeat, not all it sees at once', async () => {
+    const nodeId = await startAdapter(page, network.url);
+    const assigned = async () => Object.values(await db.get('tasks')).filter((t) => t.status === 'assigned');
+    const first = await until('the first claims', async () => (await assigned()).length > 0 && (await assigned()), 30000);
+    // Well within one heartbeat: the first pass's claims and no more.
+    await page.waitForTimeout(4000);
+    const settled = await assigned();
+    assert.ok(settled.length <= 8, `${settled.length} tasks claimed before the next heartbeat`);
+    assert.ok(settled.length >= first.length);
+    assert.ok(settled.every((t) => t.assignedNode === nodeId));
+    // The page still answers, and the next heartbeat claims more.
+    assert.equal(await page.evaluate(() => 1 + 1), 2);
+    await until('the next heartbeat\'s claims', async () => (await assigned()).length > settled.length, HEARTBEAT_WAIT_MS);
+    assert.deepEqual(ui.errors, []);
+  });
+});

@@ -12,9 +12,13 @@ export const serverScript = fileURLToPath(new URL('./server.mjs', import.meta.ur
 const NAMESPACE = 'veltrane-test';
 
 // `announce`: the host:port clients are told to reconnect to (a relay's).
-export async function startDatabase({ port = 0, announce } = {}) {
-  const args = [serverScript, '--port', String(port), ...(announce ? ['--announce', announce] : [])];
-  const { child, ready } = await startAnnounced('the registry database', process.execPath, args);
+// `memoryLimitMb`: past it the database stops (status 3) rather than grow
+// without end; its heap is held below it too.
+export async function startDatabase({ port = 0, announce, memoryLimitMb = 1024 } = {}) {
+  const heapMb = Math.max(32, Math.floor(memoryLimitMb * 0.75));
+  const args = [`--max-old-space-size=${heapMb}`, serverScript, '--port', String(port),
+    '--memory-limit-mb', String(memoryLimitMb), ...(announce ? ['--announce', announce] : [])];
+  const { child, ready, stderr } = await startAnnounced('the registry database', process.execPath, args);
   const { url } = ready;
   const rest = async (method, path, body) => {
     const res = await fetch(`${url}/${path}.json`, {
@@ -26,6 +30,7 @@ export async function startDatabase({ port = 0, announce } = {}) {
   };
   return {
     child,
+    stderr,
     url,
     port: Number(new URL(url).port),
     // The pages' databaseURL.
