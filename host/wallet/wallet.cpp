@@ -1,14 +1,8 @@
 #include "wallet/wallet.h"
 
-#include <unistd.h>
-
-#include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <system_error>
-#include <vector>
 
 #include "crypto/base64.h"
 #include "crypto/bytes.h"
@@ -18,6 +12,7 @@
 #include "platform/known_folders.h"
 #include "wallet/bip39.h"
 #include "wallet/keystore.h"
+#include "wallet/keystore_backups.h"
 #include "wallet/pin_attempts.h"
 #include "wallet/wallet_errors.h"
 #include "wallet/wallet_key.h"
@@ -26,50 +21,9 @@ namespace veltrane {
 namespace {
 
 constexpr const char* kKeystoreFile = "wallet.json";
-constexpr const char* kBackupFolder = "backups";
-constexpr std::size_t kBackupsKept = 5;
 
 std::int64_t unix_seconds_now() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
-
-// "wallet-20261215T163501.123456Z.json": names sort in the order they were made.
-std::string backup_name() {
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count() % 1000000;
-  std::tm utc{};
-  gmtime_r(&seconds, &utc);
-  char text[64];
-  std::snprintf(text, sizeof text, "wallet-%04d%02d%02dT%02d%02d%02d.%06lldZ.json", utc.tm_year + 1900, utc.tm_mon + 1,
-                utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<long long>(micros));
-  return text;
-}
-
-// Keeps the keystore about to be replaced in backups/ (newest five): a
-// recovery with another phrase must not destroy the only copy of a key whose
-// phrase was never written down.
-bool keep_backup_of(const std::filesystem::path& folder) {
-  const auto current = folder / kKeystoreFile;
-  std::error_code ec;
-  if (!std::filesystem::exists(current, ec)) return true;
-  auto text = read_record_file(current);
-  if (!text) return true;  // nothing readable to keep (a folder, a pipe): it is no keystore
-  const auto backups = folder / kBackupFolder;
-  std::filesystem::create_directory(backups, ec);
-  std::filesystem::permissions(backups, std::filesystem::perms::owner_all, ec);
-  // A second name for the file about to be replaced: nothing is copied, and
-  // the content is already on disk. A copy only where links are not possible.
-  const auto backup = backups / backup_name();
-  if (::link(current.c_str(), backup.c_str()) != 0 && !write_file_atomically(backup, *text)) return false;
-  std::vector<std::filesystem::path> kept;
-  for (std::filesystem::directory_iterator it(backups, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (name.starts_with("wallet-") && name.ends_with(".json")) kept.push_back(it->path());
-  }
-  std::sort(kept.begin(), kept.end());
-  for (std::size_t i = 0; i + kBackupsKept < kept.size(); ++i) std::filesystem::remove(kept[i], ec);
-  return true;
 }
 
 // The save steps, with the slot's lock held by the caller for all of them.
@@ -85,8 +39,11 @@ Status save_slot(std::optional<SigningKey>& slot, std::string_view pin) {
   std::filesystem::create_directories(*folder, ec);
   if (ec) return error(wallet_errors::kDirCreateFail);
   const std::string text = keystore_to_json(*record);
-  if (!keep_backup_of(*folder)) return error(wallet_errors::kWriteFail);
+  // A recovery with another phrase must not destroy the only copy of a key
+  // whose phrase was never written down.
+  if (!keep_backup_of_keystore(*folder)) return error(wallet_errors::kWriteFail);
   if (!write_file_atomically(*folder / kKeystoreFile, text)) return error(wallet_errors::kWriteFail);
+  note_keystore_owner(*folder, text, wallet_address(slot->public_key()));
   return done();
 }
 
@@ -159,6 +116,7 @@ Result<std::string> wallet_load(AppState& state, std::string_view pin) {
   }
   attempts.succeeded();
   const std::string address = wallet_address(key->public_key());
+  note_keystore_owner(*folder, *text, address);
   state.replace_wallet(std::move(key).value());
   return address;
 }

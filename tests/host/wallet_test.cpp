@@ -240,10 +240,37 @@ TEST_F(WalletTest, ReplacingAKeystoreKeepsThePreviousOneInBackups) {
   // The backup is a keystore like any other.
   ASSERT_TRUE(write_file_atomically(keystore(), *read_whole_file(kept[0])));
   EXPECT_EQ(ok("wallet_load", {{"pin", "111111"}}), kAbandonAddress);
-  // Only the newest five are kept.
+  // Its name says whose it is. Of one wallet's backups, the newest five are kept.
+  EXPECT_NE(kept[0].filename().string().find(kAbandonAddress), std::string::npos) << kept[0];
   for (int i = 0; i < 6; ++i) ok("wallet_save", {{"pin", "33333" + std::to_string(i)}});
   kept.assign(std::filesystem::directory_iterator(backups), {});
   EXPECT_EQ(kept.size(), 5u);
+}
+
+TEST_F(WalletTest, TheOnlyBackupOfAReplacedWalletOutlivesManyPinChanges) {
+  const std::string first = ok("wallet_recover", {{"mnemonicPhrase", kAbandon}, {"pin", "111111"}});
+  // Recovered over it with another phrase, then ten PIN changes of the new wallet.
+  const std::string second =
+      ok("wallet_recover", {{"mnemonicPhrase", "legal winner thank year wave sausage worth useful legal winner thank yellow"},
+                            {"pin", "222222"}});
+  ASSERT_NE(first, second);
+  for (int i = 0; i < 10; ++i) ok("wallet_save", {{"pin", "30000" + std::to_string(i)}});
+  const auto backups = keystore().parent_path() / "backups";
+  std::vector<std::filesystem::path> kept(std::filesystem::directory_iterator(backups), {});
+  EXPECT_EQ(kept.size(), 6u);  // five of the second wallet, one of the first
+  std::string opened;
+  for (const auto& backup : kept) {
+    if (backup.filename().string().find(first) == std::string::npos) continue;
+    ASSERT_TRUE(write_file_atomically(keystore(), *read_whole_file(backup)));
+    opened = ok("wallet_load", {{"pin", "111111"}});
+  }
+  EXPECT_EQ(opened, first);
+  // A keystore whose owner is not known (written by hand, or by an earlier
+  // version) is never pruned.
+  ASSERT_TRUE(write_file_atomically(keystore(), *read_whole_file(kept.front())));
+  for (int i = 0; i < 8; ++i) ok("wallet_save", {{"pin", "40000" + std::to_string(i)}});
+  kept.assign(std::filesystem::directory_iterator(backups), {});
+  EXPECT_EQ(std::count_if(kept.begin(), kept.end(), [](const auto& p) { return p.filename().string().find("unknown") != std::string::npos; }), 1);
 }
 
 TEST_F(WalletTest, HandReformattedAndArrayFormsLoad) {
@@ -289,7 +316,8 @@ TEST_F(WalletTest, AFailedSaveLeavesThePreviousKeystoreIntact) {
       EXPECT_EQ(*read_whole_file(entry.path()), before) << "a partial backup: " << entry.path();
       continue;
     }
-    EXPECT_EQ(entry.path().filename(), "wallet.json") << "left behind: " << entry.path();
+    const auto name = entry.path().filename();
+    EXPECT_TRUE(name == "wallet.json" || name == "wallet.owner.json") << "left behind: " << entry.path();
   }
 }
 
