@@ -134,7 +134,10 @@ async function allocateOnHost() {
   try {
     answer = await invokeSafe('storage_allocate', { capacityGb: Math.round(Number(state.storage)), path: state.storagePath });
   } catch (err) {
-    const message = `Storage allocation failed: ${hostErrorText(err)}`;
+    const room = /^NOT_ENOUGH_SPACE_(\d+)$/.exec(hostErrorText(err));
+    const message = room
+      ? `Not enough disk space: ${Math.round(Number(state.storage))} GB asked, ${room[1]} GB available in this folder`
+      : `Storage allocation failed: ${hostErrorText(err)}`;
     runtimeLog(message);
     toast(message, 'error');
     return false;

@@ -1,6 +1,7 @@
 #include "storage/storage.h"
 
 #include <chrono>
+#include <cstdint>
 #include <system_error>
 
 #include "core/text.h"
@@ -30,10 +31,32 @@ Status create_folder(const std::filesystem::path& folder) {
   return done();
 }
 
+std::optional<std::uint64_t> free_bytes_of(const std::filesystem::path& folder) {
+  std::error_code ec;
+  const auto space = std::filesystem::space(folder, ec);
+  if (ec || space.available == static_cast<std::uintmax_t>(-1)) return std::nullopt;
+  return static_cast<std::uint64_t>(space.available);
+}
+
 Result<StorageStatus> status_of(const std::filesystem::path& folder, std::uint64_t capacity_gb) {
   auto usage = folder_usage(folder);
   if (!usage) return std::move(usage).take_error();
-  return StorageStatus{utf8_lossy(folder.string()), capacity_gb, usage->bytes_used, usage->file_count};
+  return StorageStatus{utf8_lossy(folder.string()), capacity_gb, usage->bytes_used, usage->file_count, free_bytes_of(folder)};
+}
+
+// A capacity the folder's disk cannot give is refused, naming what it can:
+// the network would otherwise count space this node does not have. What
+// the folder holds already counts as given.
+Status fits_on_disk(const std::filesystem::path& folder, std::uint64_t capacity_gb) {
+  const auto free = free_bytes_of(folder);
+  if (!free) return done();  // cannot be told: as before, recorded as asked
+  const std::uint64_t wanted = capacity_gb > UINT64_MAX / kBytesPerGb ? UINT64_MAX : capacity_gb * kBytesPerGb;
+  if (wanted <= *free) return done();
+  auto usage = folder_usage(folder);
+  if (!usage) return std::move(usage).take_error();
+  const std::uint64_t room = *free + usage->bytes_used;
+  if (wanted <= room) return done();
+  return error(storage_errors::kNotEnoughSpacePrefix + std::to_string(room / kBytesPerGb));
 }
 
 }  // namespace
@@ -81,6 +104,7 @@ Result<StorageStatus> storage_allocate(std::uint64_t capacity_gb, const std::opt
     target = *resolved;
   }
   if (auto made = create_folder(target); !made) return std::move(made).take_error();
+  if (auto fits = fits_on_disk(target, capacity_gb); !fits) return std::move(fits).take_error();
   const std::string allocated_at = rfc3339_utc(std::chrono::system_clock::now());
   auto data = per_user_data_folder();
   if (!data) return error(storage_errors::kDirError);

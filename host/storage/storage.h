@@ -21,7 +21,12 @@ struct StorageStatus {
   std::uint64_t capacity_gb = 0;
   std::uint64_t bytes_used = 0;
   std::uint64_t file_count = 0;
+  // What the folder's disk still has for this account; none when it cannot be told.
+  std::optional<std::uint64_t> free_bytes;
 };
+
+// The capacity's unit, as the pages show sizes (1024-based).
+inline constexpr std::uint64_t kBytesPerGb = 1ull << 30;
 
 // The folder in use: the recorded one, or "storage" in the data folder.
 Result<std::filesystem::path> resolve_storage_folder();

@@ -13,6 +13,7 @@ void to_json(Json& o, const StorageStatus& s) {
   o["capacity_gb"] = s.capacity_gb;
   o["bytes_used"] = s.bytes_used;
   o["file_count"] = s.file_count;
+  o["free_bytes"] = s.free_bytes ? Json(*s.free_bytes) : Json();
 }
 
 void to_json(Json& o, const IndexedFile& f) {

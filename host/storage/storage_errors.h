@@ -18,6 +18,9 @@ inline constexpr const char* kPathStripFail = "PATH_STRIP_FAIL";
 inline constexpr const char* kStoragePathRequired = "STORAGE_PATH_REQUIRED";
 inline constexpr const char* kOpenStorageFolderFail = "OPEN_STORAGE_FOLDER_FAIL";
 inline constexpr const char* kDialogCancelled = "DIALOG_CANCELLED";
+// Followed by the whole gigabytes the folder could hold (its disk's free
+// space and what it holds already): "NOT_ENOUGH_SPACE_75".
+inline constexpr const char* kNotEnoughSpacePrefix = "NOT_ENOUGH_SPACE_";
 // The chosen folder's name is not valid UTF-8: the pages could only ever hold
 // a different name for it.
 inline constexpr const char* kFolderNameNotUtf8 = "FOLDER_NAME_NOT_UTF8";

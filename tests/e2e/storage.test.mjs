@@ -18,14 +18,15 @@ test('picked folder is allocated, measured and indexed; opening it is handed to 
   try {
     const picked = await bridge.invoke('pick_storage_folder');
     assert.deepEqual(picked, { ok: true, value: folder });
-    const allocated = await bridge.invoke('storage_allocate', { capacityGb: 50, path: picked.value });
-    assert.equal(JSON.stringify(allocated.value), JSON.stringify({ path: folder, capacity_gb: 50, bytes_used: 0, file_count: 0 }));
+    const allocated = await bridge.invoke('storage_allocate', { capacityGb: 2, path: picked.value });
+    assert.equal(JSON.stringify(allocated.value), JSON.stringify({ path: folder, capacity_gb: 2, bytes_used: 0, file_count: 0, free_bytes: allocated.value.free_bytes }));
 
     fs.mkdirSync(path.join(folder, 'docs'));
     fs.writeFileSync(path.join(folder, 'docs', 'report.pdf'), Buffer.alloc(1048577, 7));
     fs.writeFileSync(path.join(folder, 'notes.txt'), 'hello');
     const status = await bridge.invoke('storage_status');
-    assert.deepEqual(status.value, { path: folder, capacity_gb: 50, bytes_used: 1048582, file_count: 2 });
+    assert.deepEqual(status.value, { path: folder, capacity_gb: 2, bytes_used: 1048582, file_count: 2, free_bytes: status.value.free_bytes });
+    assert.ok(Number.isSafeInteger(status.value.free_bytes) && status.value.free_bytes > 0);
 
     const index = (await bridge.invoke('storage_index_files')).value;
     assert.equal(index.length, 2);

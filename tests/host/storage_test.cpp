@@ -31,10 +31,17 @@ struct StorageTest : ::testing::Test {
   HeadlessShell shell;
   std::unique_ptr<Application> app = shell.make_app();
 
+  // A status's free space changes with everything on the disk: it is
+  // checked for its type here and left out of what the tests compare.
   Json ok(const std::string& name, const Json& args = Json::object()) {
     auto r = app->invoke(name, args);
     EXPECT_TRUE(r) << name << ": " << (r ? "" : r.error());
-    return r ? *r : Json();
+    if (!r) return Json();
+    if (r->is_object() && r->contains("free_bytes")) {
+      EXPECT_TRUE((*r)["free_bytes"].is_number_unsigned()) << r->dump();
+      r->erase("free_bytes");
+    }
+    return *r;
   }
   std::string fails(const std::string& name, const Json& args = Json::object()) {
     auto r = app->invoke(name, args);
@@ -104,23 +111,25 @@ TEST_F(StorageTest, BeforeAnyAllocationTheDefaultFolderIsCreatedAndEmpty) {
   EXPECT_TRUE(fs::is_directory(default_folder()));
   EXPECT_EQ(ok("storage_index_files"), Json::array());
   EXPECT_FALSE(fs::exists(record()));
-  EXPECT_EQ(ok("storage_status").dump(), R"({"path":")" + default_folder().string() +
-                                              R"(","capacity_gb":0,"bytes_used":0,"file_count":0})");
+  const std::string text = app->invoke("storage_status", Json::object())->dump();
+  EXPECT_TRUE(std::regex_match(text, std::regex(R"(\{"path":")" + default_folder().string() +
+                                                R"(","capacity_gb":0,"bytes_used":0,"file_count":0,"free_bytes":\d+\})")))
+      << text;
 }
 
 TEST_F(StorageTest, AllocateRecordsTheCapacityAndTheFolderAsGiven) {
   const fs::path target = home.root() / "my files" / "nested ü" / "store";
-  EXPECT_EQ(ok("storage_allocate", {{"capacityGb", 25}, {"path", target.string()}}), status(target, 25, 0, 0));
+  EXPECT_EQ(ok("storage_allocate", {{"capacityGb", 2}, {"path", target.string()}}), status(target, 2, 0, 0));
   EXPECT_TRUE(fs::is_directory(target));
   const std::string text = *read_whole_file(record());
   EXPECT_TRUE(std::regex_match(
-      text, std::regex("\\{\n  \"capacity_gb\": 25,\n  \"allocated_at\": \"\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d"
+      text, std::regex("\\{\n  \"capacity_gb\": 2,\n  \"allocated_at\": \"\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d"
                        "(\\.\\d{3}|\\.\\d{6}|\\.\\d{9})?\\+00:00\",\n  \"storage_path\": \"[^\"]+\"\n\\}")))
       << text;
   EXPECT_EQ(Json::parse(text)["storage_path"], target.string());
   // Later status calls use the recorded folder.
   std::ofstream(target / "a.bin") << "12345";
-  EXPECT_EQ(ok("storage_status"), status(target, 25, 5, 1));
+  EXPECT_EQ(ok("storage_status"), status(target, 2, 5, 1));
 
   // A blank, null or missing path records null and uses the default folder.
   for (const Json& args : {Json{{"capacityGb", 3}, {"path", "   \t"}}, Json{{"capacityGb", 3}, {"path", nullptr}},
@@ -143,7 +152,25 @@ TEST_F(StorageTest, ZeroAndMalformedCapacitiesWriteNothing) {
             "invalid args `path` for command `storage_allocate`: invalid type: integer `7`, expected a string");
   EXPECT_FALSE(fs::exists(record()));
   EXPECT_FALSE(fs::exists(home.root() / "x"));
-  EXPECT_EQ(ok("storage_allocate", {{"capacityGb", 18446744073709551615ull}})["capacity_gb"], 18446744073709551615ull);
+}
+
+TEST_F(StorageTest, ACapacityBeyondTheDiskIsRefusedNamingWhatTheFolderCouldHold) {
+  const fs::path folder = home.root() / "store";
+  ok("storage_allocate", {{"capacityGb", 1}, {"path", folder.string()}});
+  std::ofstream(folder / "held") << std::string(4096, 'x');
+  const std::string before = *read_whole_file(record());
+  const Json status = *app->invoke("storage_status", Json::object());
+  const std::uint64_t room_gb = (status["free_bytes"].get<std::uint64_t>() + status["bytes_used"].get<std::uint64_t>()) >> 30;
+  for (std::uint64_t capacity : {room_gb + 2, std::uint64_t{500000} + room_gb, std::uint64_t{18446744073709551615ull}}) {
+    const std::string refusal = fails("storage_allocate", {{"capacityGb", capacity}, {"path", folder.string()}});
+    std::smatch named;
+    ASSERT_TRUE(std::regex_match(refusal, named, std::regex("NOT_ENOUGH_SPACE_(\\d+)"))) << refusal;
+    EXPECT_LE(std::stoull(named[1]), room_gb + 1) << capacity;  // the disk's other writers may free a little
+    EXPECT_GE(std::stoull(named[1]) + 1, room_gb) << capacity;
+    EXPECT_EQ(*read_whole_file(record()), before) << "a refused allocation recorded nothing";
+  }
+  // What the disk can give is accepted.
+  if (room_gb > 1) EXPECT_EQ(ok("storage_allocate", {{"capacityGb", room_gb - 1}, {"path", folder.string()}})["capacity_gb"], room_gb - 1);
 }
 
 TEST_F(StorageTest, ADamagedRecordFallsBackToTheDefaultFolder) {

@@ -108,7 +108,9 @@ describe('node controls against the test network', () => {
       { storage: 10, storagePath: storageDir, staked: 0.05, storageIndexedFiles: 3, storageUsedBytes: 600 });
     close((await stateOf(page, 'balance')).balance, 4.95, 'balance');
     assert.deepEqual(sent.find((c) => c.cmd === 'storage_allocate').args, { capacityGb: 10, path: storageDir });
-    assert.deepEqual((await env.pages.bridge.invoke('storage_status')).value, { path: storageDir, capacity_gb: 10, bytes_used: 600, file_count: 3 });
+    const { free_bytes: free, ...status } = (await env.pages.bridge.invoke('storage_status')).value;
+    assert.deepEqual(status, { path: storageDir, capacity_gb: 10, bytes_used: 600, file_count: 3 });
+    assert.ok(free > 0);
     assert.deepEqual([await text(page, '#storageUsedSpace'), await text(page, '#storageIndexedFiles'), await text(page, '#nodeStorageCard .storagePath')],
       ['600 B', '3', storageDir]);
     const lines = await logMessages(page);

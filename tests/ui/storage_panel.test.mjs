@@ -95,7 +95,7 @@ describe('storage panel against the test network', () => {
     await setStored(page, [['balance', 'balance', 10], ['staked', 'staked', 0]]);
     const cases = [
       // capacity before, typed GB, typed stake, asked of the host, held until the host answers
-      { before: 25, gb: '10', stake: '1', asked: 35, held: 35 },
+      { before: 5, gb: '10', stake: '1', asked: 15, held: 15 },
       { before: 0, gb: '2.6', stake: '0.1', asked: 3, held: 2.6 },
     ];
     await page.click('#openStorageModalBtn');
