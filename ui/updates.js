@@ -5,6 +5,7 @@ import { deployment } from './deployment.js';
 import { registerFeature } from './features.js';
 import { openExternal, toast } from './feedback.js';
 import { isDesktopMode, pageBridge } from './host.js';
+import { installerFor, platformName } from './installers.js';
 import { runtimeLog } from './runtime-log.js';
 import { compareVersions, normalizeVersion } from './versions.js';
 
@@ -38,11 +39,9 @@ export async function getCurrentAppVersion() {
 
 const text = (value) => (typeof value === 'string' && value !== '' ? value : undefined);
 
+// The release's installer for this platform, or '' (never another platform's).
 export function getPreferredInstallerUrl(release) {
-  const r = record(release);
-  const platform = (text(r.platform) ?? 'windows').toLowerCase();
-  const downloads = record(r.downloads && typeof r.downloads === 'object' ? r.downloads : BUILT_IN_RELEASES[platform]);
-  return text(downloads.nsis) ?? text(downloads.exe) ?? text(downloads.msi) ?? text(r.url) ?? '';
+  return installerFor(release, releasePlatform(), BUILT_IN_RELEASES);
 }
 
 // Whether the host installed an update (and is relaunching into it).
@@ -74,8 +73,14 @@ export async function updateNode() {
       if (body === undefined) throw new Error('the release answer is not JSON');
       release = record(body);
       const latest = text(release.version) ?? FALLBACK_VERSION;
-      const installer = text(record(record(release.platforms)[platform]).url) ?? getPreferredInstallerUrl(release);
-      if (compareVersions(current, latest) < 0 && installer) {
+      const installer = getPreferredInstallerUrl(release);
+      if (compareVersions(current, latest) < 0 && !installer) {
+        const message = `No installer for ${platformName(platform)} in release ${latest}; see the release page`;
+        runtimeLog(message);
+        toast(message, 'info', 5000);
+        return;
+      }
+      if (compareVersions(current, latest) < 0) {
         runtimeLog(`Update available: ${current} -> ${latest}`);
         toast(`Update ${latest} available. Opening installer download.`, 'info', 5000);
         try {
