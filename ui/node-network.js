@@ -51,8 +51,8 @@ function localNodeId() {
 }
 
 // Registers the node with the network's API and answers the id to keep: the
-// one the network gave, or ours when it gave none. A failed request or an
-// answer that is not JSON fails the registration.
+// one the network gave, or ours when it gave none or refused. A failed
+// request or an answer that is not JSON fails the registration.
 async function register(nodeId) {
   const response = await fetch(`${adapter.apiBase.replace(/\/$/, '')}/api/node/register`, {
     method: 'POST',
@@ -65,8 +65,14 @@ async function register(nodeId) {
       network: storage.get('network') || 'testnet',
     }),
   });
-  if (!response.ok) throw new Error(`REQUEST_${response.status}`);
+  // A refusal that answers JSON does not end the start: the node keeps its
+  // own id and still writes its record, so an outage of the API alone never
+  // keeps it out of the registry. Only an answer that is not JSON does.
   const answer = await response.json();
+  if (!response.ok) {
+    console.warn(`The network refused the node's registration (${response.status}); keeping`, nodeId);
+    return nodeId;
+  }
   const given = answer !== null && typeof answer === 'object' ? answer.nodeId : undefined;
   if (given === undefined || given === null) return nodeId;
   // The id names the node's entry in the registry: one that could not be a
@@ -162,7 +168,8 @@ export const NetworkAdapter = {
       if (!adapter.nodeId) adapter.nodeId = localNodeId();
     } else {
       adapter.nodeId ||= localNodeId();
-      // A failed registration ends the start here: no record, no heartbeat.
+      // A registration that failed or did not answer JSON ends the start
+      // here: no record, no heartbeat.
       adapter.nodeId = await register(adapter.nodeId);
     }
     storage.set('node_id', adapter.nodeId);

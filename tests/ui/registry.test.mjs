@@ -142,6 +142,24 @@ describe('the node record, its heartbeat and the wallet\'s update', () => {
     assert.deepEqual(warnings, []);
   });
 
+  test('a registration the network refuses with an answer still writes the record', async () => {
+    const before = await db.get(`testnet/nodes/${nodeId}`);
+    const { registeredAt } = registered();
+    await db.patch(`testnet/nodes/${nodeId}`, { stray: 'field' });
+    // The network refuses a registration naming a wallet that is no address (400, with a JSON answer).
+    await page.evaluate(() => localStorage.setItem('wallet_address', 'not-a-wallet'));
+    assert.equal(await startAdapter(page, network.url), nodeId);
+    await page.evaluate((a) => localStorage.setItem('wallet_address', a), address);
+    const record = await until('the rewritten record', async () => {
+      const r = await db.get(`testnet/nodes/${nodeId}`);
+      return !('stray' in r) && r;
+    });
+    assert.equal(record.status, 'online');
+    assert.equal(registered().registeredAt, registeredAt, 'the network registered nothing');
+    assert.equal(await page.evaluate(() => window.__liveIntervals(15000)), 1);
+    await db.put(`testnet/nodes/${nodeId}`, before);
+  });
+
   test('a page load with a stored node id writes the wallet address into its record, under the stored network\'s root', async () => {
     await db.patch(`mainnet/nodes/${nodeId}`, { wallet: 'stale' });
     await page.evaluate(() => localStorage.setItem('network', 'mainnet'));
