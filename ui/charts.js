@@ -1,9 +1,10 @@
 // The dashboard's charts and reward feed: the node's recent activity as a
-// live line chart, the wallet's earnings, and the newest reward entries.
+// live line chart, the wallet's earnings by day, and the newest reward entries.
 // Chart.js is the page global `Chart`; without it both charts are absent and
 // the rest of the dashboard works.
 import { registerFeature } from './features.js';
 import { addHook } from './hooks.js';
+import { dailyEarnings } from './earnings.js';
 import { localTime } from './format.js';
 import { RewardLedger, state, watch } from './state.js';
 
@@ -23,7 +24,7 @@ const NODE_SERIES = [
 ];
 const WATCHED = ['uptime', 'blocks', 'peers', 'claimable', 'genesisRuns', 'networkTestRuns'];
 
-const charts = { node: null, wallet: null, lastSample: -Infinity, watching: false };
+const charts = { node: null, wallet: null, walletEntries: 0, lastSample: -Infinity, watching: false };
 
 // Missing or non-numeric values count as 0.
 function number(value) {
@@ -37,16 +38,30 @@ function canvasFor(id) {
   return canvas && typeof window.Chart === 'function' ? canvas : null;
 }
 
+// The wallet chart plots the ledger's earnings of the last days; with none
+// at all it says so instead of showing a flat line.
+function walletSeries() {
+  const entries = state.address ? RewardLedger.get(state.address) : [];
+  return { count: entries.length, ...dailyEarnings(entries) };
+}
+
+function showWalletEmpty(empty) {
+  document.getElementById('walletChartEmpty')?.classList.toggle('hidden', !empty);
+}
+
 export function initWalletChart() {
   const canvas = canvasFor('walletChart');
   if (!canvas) return;
   charts.wallet?.destroy();
+  const series = walletSeries();
+  charts.walletEntries = series.count;
+  showWalletEmpty(!series.any);
   charts.wallet = new window.Chart(canvas, {
     type: 'line',
     data: {
-      labels: ['Day 1', 'Day 2', 'Day 3', 'Day 4'],
+      labels: series.labels,
       datasets: [{
-        label: 'VELT Earnings', data: [0.2, 0.5, 1.1, 1.6], borderColor: '#06b6d4',
+        label: 'VELT Earnings', data: series.values, borderColor: '#06b6d4',
         backgroundColor: 'rgba(6,182,212,0.15)', fill: true, tension: 0.4,
       }],
     },
@@ -55,10 +70,24 @@ export function initWalletChart() {
       plugins: { legend: { display: false } },
       scales: {
         x: { ticks: { color: TICK }, grid: { display: false } },
-        y: { ticks: { color: TICK }, grid: { color: '#1e293b' } },
+        y: { beginAtZero: true, ticks: { color: TICK }, grid: { color: '#1e293b' } },
       },
     },
   });
+}
+
+// Redrawn when the ledger has new entries (or the day has turned).
+export function updateWalletChart() {
+  const chart = charts.wallet;
+  if (!chart) return;
+  const series = walletSeries();
+  const day = series.labels[series.labels.length - 1];
+  if (series.count === charts.walletEntries && day === chart.data.labels[chart.data.labels.length - 1]) return;
+  charts.walletEntries = series.count;
+  chart.data.labels = series.labels;
+  chart.data.datasets[0].data = series.values;
+  showWalletEmpty(!series.any);
+  chart.update();
 }
 
 export function initNodeChart(appState = state, watchField = watch) {
@@ -136,7 +165,7 @@ export function renderRewardFeed() {
 }
 
 registerFeature({
-  facilities: { initWalletChart, initNodeChart, updateNodeChart, renderRewardFeed },
+  facilities: { initWalletChart, updateWalletChart, initNodeChart, updateNodeChart, renderRewardFeed },
   hooks: {
     'dashboard:charts': () => {
       initWalletChart();
@@ -144,6 +173,9 @@ registerFeature({
     },
     'render:node-chart': (s) => updateNodeChart(s),
     'node-chart:update': (metrics) => updateNodeChart(metrics),
-    'render:feeds': () => renderRewardFeed(),
+    'render:feeds': () => {
+      renderRewardFeed();
+      updateWalletChart();
+    },
   },
 });

@@ -62,6 +62,37 @@ describe('charts and reward feed', () => {
     assert.ok(window20.series.Peers.every((v) => v === 0), 'a value that is no number counts as 0');
   });
 
+  test('the wallet chart plots the ledger\'s earnings by day, and says so when there are none', async () => {
+    const walletChart = () => page.evaluate(() => {
+      const chart = window.Chart.getChart('walletChart');
+      return {
+        labels: chart.data.labels.length,
+        values: [...chart.data.datasets[0].data],
+        empty: !document.getElementById('walletChartEmpty').classList.contains('hidden'),
+      };
+    });
+    // A new wallet has earned nothing: no invented figures.
+    const fresh = await walletChart();
+    assert.equal(fresh.labels, 7);
+    assert.ok(fresh.values.every((v) => v === 0), JSON.stringify(fresh.values));
+    assert.equal(fresh.empty, true);
+    assert.equal(await page.$eval('#walletChartEmpty', (e) => e.textContent), 'No earnings yet. Claimed node rewards, tasks and referrals show here by day.');
+    // Earned today and yesterday; a faucet credit is no earning.
+    await page.evaluate(() => {
+      const now = Date.now();
+      const entries = [
+        { id: 'a', type: 'claim', source: 'node_rewards', amount: 0.25, timestamp: now - 86400000, meta: {} },
+        { id: 'b', type: 'task', source: 's', amount: 0.15, timestamp: now, meta: {} },
+        { id: 'c', type: 'faucet', source: 'f', amount: 25, timestamp: now, meta: {} },
+      ];
+      localStorage.setItem(`ledger::${window.state.address}`, JSON.stringify(entries));
+      window.render();
+    });
+    const earned = await walletChart();
+    assert.deepEqual(earned.values.slice(-2), [0.25, 0.15]);
+    assert.equal(earned.empty, false);
+  });
+
   test('the feed lists the newest five entries as text, and the claim status follows claimable', async () => {
     const shown = await page.evaluate(() => {
       const address = window.state.address;
