@@ -1,5 +1,6 @@
 // The network's web API: the address it is reached at, whether the page may
 // use it, and the one request wrapper every call goes through.
+import { ApiError, parseAnswer, readBodyText } from './api-answer.js';
 import { registerFeature } from './features.js';
 import { isDesktopMode } from './host.js';
 import { normalizeApiBase } from './ledger-text.js';
@@ -27,15 +28,7 @@ export function canUseRemoteApi(address = getApiBase()) {
   }
 }
 
-// A failed request: `code` is "API_DISABLED", "API_UNREACHABLE", the
-// server's `error` text or "REQUEST_{status}".
-export class ApiError extends Error {
-  constructor(code, cause) {
-    super(code, cause === undefined ? undefined : { cause });
-    this.name = 'ApiError';
-    this.code = code;
-  }
-}
+export { ApiError, amountField, countField, MAX_VELT, numberField, numberOr, record, rewardTotal } from './api-answer.js';
 
 export const errorCode = (err) => (err && typeof err.code === 'string' ? err.code : err?.message ?? String(err));
 
@@ -52,43 +45,42 @@ export const jsonPost = (body) => ({
   body: JSON.stringify(body),
 });
 
+// The id a request carries so that the network knows a repeat of it (sent
+// again after its answer was lost) and does it only once.
+export function newRequestId() {
+  if (typeof crypto.randomUUID === 'function') return crypto.randomUUID();
+  return Array.from(crypto.getRandomValues(new Uint8Array(16)), (b) => b.toString(16).padStart(2, '0')).join('');
+}
+
+// A time limit for requests the participant waits on (a transfer, a faucet
+// request): an answer that never comes must not leave the page waiting.
+export const WAITED_REQUEST_TIMEOUT_MS = 30000;
+
 // The parsed JSON answer, or undefined when a successful answer had none.
-// No time limit, no retry, no credential.
-export async function fetchJson(address, options = {}) {
+// A successful answer that cannot be read fails with "MALFORMED_ANSWER".
+// `timeoutMs` (none by default) bounds the whole exchange: past it the
+// request is abandoned with "API_TIMEOUT". No retry, no credential.
+export async function fetchJson(address, { timeoutMs, ...options } = {}) {
   if (!canUseRemoteApi(address)) throw new ApiError('API_DISABLED');
+  const abort = new AbortController();
+  let timedOut = false;
+  const timer = timeoutMs > 0 ? setTimeout(() => { timedOut = true; abort.abort(); }, timeoutMs) : undefined;
   let response;
-  let text;
+  let read;
   try {
-    response = await fetch(address, options);
-    text = await response.text();
+    response = await fetch(address, { ...options, signal: abort.signal });
+    read = await readBodyText(response);
   } catch (err) {
-    throw new ApiError('API_UNREACHABLE', err);
+    throw new ApiError(timedOut ? 'API_TIMEOUT' : 'API_UNREACHABLE', err);
+  } finally {
+    clearTimeout(timer);
   }
-  let body;
-  try {
-    body = text ? JSON.parse(text) : undefined;
-  } catch {
-    body = undefined; // not JSON: no body
-  }
+  const body = parseAnswer(read, response.ok);
   if (!response.ok) {
     const error = body && typeof body === 'object' ? body.error : undefined;
     throw new ApiError(typeof error === 'string' && error !== '' ? error : `REQUEST_${response.status}`);
   }
-  return body === null ? undefined : body;
-}
-
-// A member of an answer read as a record: anything else reads as an empty one.
-export const record = (value) => (value && typeof value === 'object' && !Array.isArray(value) ? value : {});
-// A member read as a finite number, else the fallback.
-export const numberOr = (value, fallback) => (typeof value === 'number' && Number.isFinite(value) ? value : fallback);
-
-// A member the page acts on (a balance, a nonce): absent gives the fallback,
-// any value but a finite number is a malformed answer.
-export function numberField(holder, name, fallback) {
-  const value = holder[name];
-  if (value === undefined || value === null) return fallback;
-  if (typeof value !== 'number' || !Number.isFinite(value)) throw new ApiError('MALFORMED_ANSWER', `${name} is not a number`);
-  return value;
+  return body;
 }
 
 registerFeature({ facilities: { getApiBase, normalizeApiBase, canUseRemoteApi, fetchJson } });

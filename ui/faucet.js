@@ -1,6 +1,9 @@
 // The test-network faucet: the quota from the backend, the request, and the
-// local credit when the API cannot be used or reached.
-import { apiUrl, canUseRemoteApi, errorCode, fetchJson, jsonPost, numberField, numberOr, record } from './api.js';
+// local credit when the API cannot be used.
+import {
+  amountField, apiUrl, canUseRemoteApi, errorCode, fetchJson, jsonPost, newRequestId, numberOr, record,
+  WAITED_REQUEST_TIMEOUT_MS,
+} from './api.js';
 import { registerFeature } from './features.js';
 import { toast } from './feedback.js';
 import { addHook } from './hooks.js';
@@ -71,34 +74,72 @@ function creditLocally() {
   toast('Local testnet faucet credited', 'success');
 }
 
+// A request was sent but its answer was lost, cut off or unreadable: the
+// network may have credited it. Nothing is credited here then, locally or
+// from the answer; the next request carries the same id, so that the network
+// answers it as it did the first time instead of crediting twice.
+const OUTCOME_UNKNOWN = new Set(['API_UNREACHABLE', 'API_TIMEOUT', 'MALFORMED_ANSWER']);
+let unsettled = null; // { id, address, network } of the request not yet answered
+let requesting = false;
+
+function requestId() {
+  if (!unsettled || unsettled.address !== state.address || unsettled.network !== network()) {
+    unsettled = { id: newRequestId(), address: state.address, network: network() };
+  }
+  return unsettled.id;
+}
+
+// What a credit's answer must carry; anything else is a malformed answer.
+function readCredit(answer) {
+  const body = record(answer);
+  const faucet = record(body.faucet);
+  return {
+    balance: amountField(record(body.account), 'balance'),
+    maxRequests: numberOr(faucet.maxRequests, LOCAL_QUOTA),
+    remaining: Math.max(0, numberOr(faucet.remaining, 0)),
+  };
+}
+
 export async function requestTestnetFaucet() {
   if (!state.address) return toast('Unlock wallet before requesting faucet funds', 'error');
+  if (requesting) return undefined; // one request at a time; its button is disabled meanwhile
   if (state.faucetRemaining <= 0) return toast('Testnet faucet limit reached', 'error');
   if (!canUseRemoteApi()) return creditLocally();
-  let answer;
+  const body = {
+    action: 'faucet', address: state.address, nodeId: nodeId(), deviceId: faucetDeviceId(), amount: 25, network: network(),
+    requestId: requestId(),
+  };
+  requesting = true;
+  render();
+  let credit;
   try {
-    answer = await fetchJson(apiUrl('/api/ledger'), jsonPost({
-      action: 'faucet', address: state.address, nodeId: nodeId(), deviceId: faucetDeviceId(), amount: 25, network: network(),
-    }));
+    credit = readCredit(await fetchJson(apiUrl('/api/ledger'), { ...jsonPost(body), timeoutMs: WAITED_REQUEST_TIMEOUT_MS }));
   } catch (err) {
     const code = errorCode(err);
-    if (code === 'API_DISABLED' || code === 'API_UNREACHABLE') return creditLocally();
+    if (code === 'API_DISABLED') return creditLocally();
+    if (OUTCOME_UNKNOWN.has(code)) {
+      console.warn('Testnet faucet request not confirmed', err);
+      runtimeLog(`Testnet faucet request not confirmed: ${code}`);
+      toast('Testnet faucet request not confirmed. Request again to check it.', 'error');
+      return undefined;
+    }
     if (code === 'FAUCET_LIMIT_REACHED') {
+      unsettled = null;
       toast('Testnet faucet limit reached. Each wallet/node/device is capped at 3 requests.', 'error');
       runtimeLog('Testnet faucet rejected: limit reached');
       return undefined;
     }
     throw err; // to the global error report
+  } finally {
+    requesting = false;
+    render();
   }
-  const body = record(answer);
-  const account = record(body.account);
-  const faucet = record(body.faucet);
-  const balance = numberField(account, 'balance', 0);
+  unsettled = null;
   setLedgerAuthoritative(true);
-  state.balance = balance;
+  state.balance = credit.balance;
   storage.set('balance', state.balance);
-  state.faucetMaxRequests = numberOr(faucet.maxRequests, LOCAL_QUOTA);
-  state.faucetRemaining = Math.max(0, numberOr(faucet.remaining, 0));
+  state.faucetMaxRequests = credit.maxRequests;
+  state.faucetRemaining = credit.remaining;
   runtimeLog('Testnet faucet credited from backend');
   toast('Testnet faucet credited', 'success');
   render();
@@ -109,7 +150,7 @@ export async function requestTestnetFaucet() {
 function renderFaucet() {
   const remaining = Math.max(0, Number(state.faucetRemaining) || 0);
   const button = document.getElementById('requestFaucetBtn');
-  if (button) button.disabled = remaining <= 0;
+  if (button) button.disabled = remaining <= 0 || requesting;
   const text = document.getElementById('faucetQuotaText');
   if (text) {
     text.textContent = remaining <= 0

@@ -1,6 +1,6 @@
 // The remote ledger: the account sync and the rule for when the ledger's
 // balance replaces the local one, and the crediting of backend reward totals.
-import { apiUrl, canUseRemoteApi, fetchJson, numberField, record } from './api.js';
+import { amountField, apiUrl, canUseRemoteApi, countField, fetchJson, MAX_VELT, record } from './api.js';
 import { registerFeature } from './features.js';
 import { addHook } from './hooks.js';
 import { render } from './render.js';
@@ -15,12 +15,17 @@ const network = () => state.network || 'testnet';
 export const authorityKey = () => `ledger_authoritative::${network()}::${state.address}`;
 export const setLedgerAuthoritative = (value) => storage.set(authorityKey(), value ? 'true' : 'false');
 
-export async function syncLedgerAccount() {
+// `options` go to the request (a transfer waits on it with a time limit).
+export async function syncLedgerAccount(options = {}) {
   if (!state.address || !canUseRemoteApi()) return undefined;
-  const answer = await fetchJson(apiUrl('/api/ledger', { action: 'account', address: state.address, network: network() }));
+  const query = { action: 'account', address: state.address, network: network() };
+  const answer = await fetchJson(apiUrl('/api/ledger', query), options);
   const account = record(record(answer).account);
+  // Checked whatever the authority: a transfer builds on both.
+  const balance = amountField(account, 'balance', null);
+  countField(account, 'nonce', 0);
   if (storage.get(authorityKey()) === 'true') {
-    state.balance = numberField(account, 'balance', 0);
+    state.balance = balance ?? 0;
     storage.set('balance', state.balance);
   }
   render();
@@ -40,7 +45,7 @@ export function setCreditedBackendReward(type, total) {
 // Adds what the backend's running total has grown by since it was last
 // credited; a total that shrinks takes nothing back.
 export function applyBackendRewardDelta(type, total, source) {
-  if (typeof total !== 'number' || !Number.isFinite(total)) return 0;
+  if (typeof total !== 'number' || !Number.isFinite(total) || total < 0 || total > MAX_VELT) return 0;
   const delta = Math.round((total - getCreditedBackendReward(type)) * 1e6) / 1e6;
   if (!(delta > 0)) return 0;
   state.balance += delta;

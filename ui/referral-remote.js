@@ -2,7 +2,7 @@
 // while the server could not be reached, and reading the wallet's referral
 // status. Every request is tried on the API base and then on the network's
 // fallback bases while they are unreachable.
-import { ApiError, apiUrl, canUseRemoteApi, errorCode, fetchJson, getApiBase, jsonPost, record } from './api.js';
+import { ApiError, apiUrl, canUseRemoteApi, errorCode, fetchJson, getApiBase, jsonPost, record, rewardTotal } from './api.js';
 import { deployment } from './deployment.js';
 import { applyBackendRewardDelta, getCreditedBackendReward, setCreditedBackendReward } from './ledger.js';
 import { normalizeApiBase } from './ledger-text.js';
@@ -21,7 +21,6 @@ const isOffline = (code) => code === 'API_UNREACHABLE' || code === 'API_DISABLED
 // The server's final word on an activation: sending it again changes nothing.
 const REFUSALS = new Set(['INVALID_REFERRAL_CODE', 'SELF_REFERRAL', 'REFERRAL_INPUT_REQUIRED', 'REFERRAL_WALLET_REQUIRED']);
 const text = (value) => (typeof value === 'string' ? value : '');
-const numberOrZero = (value) => (typeof value === 'number' && Number.isFinite(value) ? value : 0);
 
 // The API base, then the selected network's three fallback bases, each once.
 export function referralBases() {
@@ -97,10 +96,11 @@ async function activate(entered) {
   }
   const body = record(answer);
   const summary = record(body.summary);
+  const total = rewardTotal(summary.rewards, 'referral');
   markActivated(text(summary.activatedCode) || text(body.activatedCode) || parsed.code);
   dropPendingActivation();
   if (text(summary.ownCode)) storeOwnCode(summary.ownCode, state.address);
-  applyBackendRewardDelta('referral', numberOrZero(record(summary.rewards).referral), `referral:${parsed.code}`);
+  applyBackendRewardDelta('referral', total, `referral:${parsed.code}`);
   render();
   return answer;
 }
@@ -145,6 +145,7 @@ export async function syncReferralStatus() {
   }
   const query = { wallet: state.address, ownCode: ownReferralCode(state.address), network: network() };
   const answer = record(await onReferralBases((base) => fetchJson(apiUrl('/api/referral', query, base))));
+  const total = rewardTotal(answer.rewards, 'referral');
   if (text(answer.ownCode)) storeOwnCode(answer.ownCode, state.address);
   const referrals = Array.isArray(answer.referrals) ? answer.referrals : [];
   for (const entry of referrals) {
@@ -154,6 +155,6 @@ export async function syncReferralStatus() {
   storeMembers(referrals);
   if (text(answer.activatedCode)) markActivated(answer.activatedCode);
   else clearActivation();
-  applyBackendRewardDelta('referral', numberOrZero(record(answer.rewards).referral), 'backend_referral');
+  applyBackendRewardDelta('referral', total, 'backend_referral');
   return true;
 }

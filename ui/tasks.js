@@ -2,7 +2,7 @@
 // panel here), confirming it with the network's API (or locally when the API
 // cannot be used), the rewards, the sync of completed tasks, and the
 // first-run gate's unlock rule that follows them.
-import { apiUrl, canUseRemoteApi, fetchJson, jsonPost, record } from './api.js';
+import { apiUrl, canUseRemoteApi, fetchJson, jsonPost, record, rewardTotal } from './api.js';
 import { deployment } from './deployment.js';
 import { registerFeature } from './features.js';
 import { openExternal, reportUiError, toast } from './feedback.js';
@@ -201,15 +201,13 @@ function creditLocally(task) {
   toast(`${task.title} completed in local desktop mode`, 'success');
 }
 
-function creditFromAnswer(task, answer) {
-  const body = record(answer);
-  const total = record(body.wallet).taskRewards;
+function creditFromAnswer(task, body, total) {
   if (body.alreadyCompleted === true) {
     // Credited before: the running total is only brought up to date.
-    if (finite(total)) setCreditedBackendReward('task', total);
+    if (record(body.wallet).taskRewards != null) setCreditedBackendReward('task', total);
     return;
   }
-  applyBackendRewardDelta('task', finite(total) ? total : 0, `task:${task.id}`);
+  applyBackendRewardDelta('task', total, `task:${task.id}`);
   toast(`${task.title} completed`, 'success');
 }
 
@@ -233,9 +231,11 @@ export async function completeTask(id) {
     const answer = remote
       ? await fetchJson(apiUrl('/api/tasks'), jsonPost({ wallet: state.address, taskId: id, network: network() }))
       : undefined;
+    // Read before anything is recorded: a malformed total records nothing.
+    const total = remote ? rewardTotal(record(answer).wallet, 'taskRewards') : 0;
     const completedAt = record(record(answer).task).completedAt;
     taskRecords.recordCompleted(id, finite(completedAt) ? completedAt : Date.now());
-    if (remote) creditFromAnswer(task, answer);
+    if (remote) creditFromAnswer(task, record(answer), total);
     else creditLocally(task);
   } finally {
     completing.delete(id);
@@ -271,9 +271,9 @@ export async function syncTasksFromBackend() {
   const address = state.address;
   const answer = record(await fetchJson(apiUrl('/api/tasks', { wallet: address, network: network() })));
   if (state.address !== address) return; // another wallet was opened meanwhile
+  const total = rewardTotal(answer.rewards, 'task');
   taskRecords.replaceCompleted(completedFromSync(answer.tasks));
-  const total = record(answer.rewards).task;
-  applyBackendRewardDelta('task', finite(total) ? total : 0, 'backend_tasks');
+  applyBackendRewardDelta('task', total, 'backend_tasks');
   rehydrateTasksUI();
   render();
 }

@@ -9,7 +9,7 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { someAddress, startNetwork, tempDir } from '../peers/network/network_process.mjs';
-import { desktopPages, intoDashboard, openBrowser, settled, toasts, waitForToast } from './page_harness.mjs';
+import { desktopPages, intoDashboard, openBrowser, settled, toasts, waitForToast, webPages } from './page_harness.mjs';
 import { writeDeployment } from './test_deployment.mjs';
 
 const folder = tempDir();
@@ -86,7 +86,7 @@ describe('API client against the test network', () => {
     assert.match(await page.$eval('#logs', (e) => e.textContent), /Testnet faucet rejected: limit reached/);
   });
 
-  test('a transfer signed by the host is accepted by the network; a second one with the same nonce is refused', async () => {
+  test('a transfer signed by the host is accepted by the network; a second sent while it is on its way is turned away', async () => {
     const recipient = someAddress();
     await clearToasts();
     await page.fill('#sendAddress', ` ${recipient.toUpperCase().replace('0X', '0x')} `);
@@ -103,13 +103,13 @@ describe('API client against the test network', () => {
     assert.match(entry.meta.txId, /\S/);
     assert.match(await page.$eval('#logs', (e) => e.textContent), new RegExp(`Submitted on-chain transfer ${entry.meta.txId}`));
 
-    // Two sends at once carry the same nonce: the network takes one.
+    // Two sends at once: the second is turned away before anything is sent.
     await clearToasts();
     await page.fill('#sendAddress', recipient);
     await page.fill('#sendAmount', '1');
     await page.evaluate(() => Promise.all([window.sendVELT(), window.sendVELT()]));
     const texts = (await toasts(page)).map((t) => t.text).sort();
-    assert.deepEqual(texts, ['Account nonce is out of date, try again', 'On-chain transfer confirmed']);
+    assert.deepEqual(texts, ['A transfer is already being sent', 'On-chain transfer confirmed']);
     assert.deepEqual(await account(), { address, balance: 69, nonce: 2 });
   });
 
@@ -183,14 +183,14 @@ describe('API client against the test network', () => {
       const before = await pageState();
       const authority = `ledger_authoritative::testnet::${address}`;
 
-      // Unreachable: the faucet credits locally, once per request, and the ledger loses its authority.
+      // Unreachable: the network may have credited the request, so nothing is credited here, not even locally.
       bad.mode = 'drop';
       await page.evaluate(() => { window.state.faucetRemaining = 3; });
       await clearToasts();
       await page.evaluate(() => window.requestTestnetFaucet());
-      await waitForToast(page, 'Local testnet faucet credited');
-      assert.deepEqual(await pageState(), { balance: before.balance + 1, remaining: 2 });
-      assert.equal(await page.evaluate((k) => localStorage.getItem(k), authority), 'false');
+      await waitForToast(page, 'Testnet faucet request not confirmed. Request again to check it.');
+      assert.deepEqual(await pageState(), { balance: before.balance, remaining: 3 });
+      assert.equal(await page.evaluate((k) => localStorage.getItem(k), authority), 'true');
 
       // A server error is no reason to credit locally: it goes to the global error report.
       for (const [mode, code] of [['html-500', 'REQUEST_500'], ['error-500', 'DB_DOWN']]) {
@@ -198,18 +198,19 @@ describe('API client against the test network', () => {
         await clearToasts();
         await page.click('#requestFaucetBtn');
         await page.waitForFunction((c) => [...document.querySelectorAll('.toast')].some((t) => t.textContent.includes(c)), code);
-        assert.equal((await pageState()).balance, before.balance + 1, mode);
+        assert.equal((await pageState()).balance, before.balance, mode);
       }
 
-      // Transfers change nothing locally unless the network accepted them.
-      for (const [mode, message] of [['drop', 'Unable to submit on-chain transfer'], ['error-500', 'Unable to submit on-chain transfer'], ['not-json', 'Insufficient on-chain balance'], ['text-numbers', 'Unable to submit on-chain transfer']]) {
+      // Transfers change nothing locally unless the network accepted them;
+      // an account answer that is not JSON is no account to send from.
+      for (const [mode, message] of [['drop', 'Unable to submit on-chain transfer'], ['error-500', 'Unable to submit on-chain transfer'], ['not-json', 'Unable to submit on-chain transfer'], ['text-numbers', 'Unable to submit on-chain transfer']]) {
         bad.mode = mode;
         await clearToasts();
         await page.fill('#sendAddress', someAddress());
         await page.fill('#sendAmount', mode === 'not-json' ? '500' : '1');
         await page.evaluate(() => window.sendVELT());
         await waitForToast(page, message);
-        assert.equal((await pageState()).balance, before.balance + 1, mode);
+        assert.equal((await pageState()).balance, before.balance, mode);
       }
 
       // A slow answer changes nothing until it comes, and then counts once.
@@ -217,7 +218,7 @@ describe('API client against the test network', () => {
       await clearToasts();
       const pending = page.evaluate(() => window.requestTestnetFaucet());
       await page.waitForTimeout(500);
-      assert.equal((await pageState()).balance, before.balance + 1, 'nothing while the answer is on its way');
+      assert.equal((await pageState()).balance, before.balance, 'nothing while the answer is on its way');
       await pending;
       assert.deepEqual(await pageState(), { balance: 500, remaining: 1 });
       assert.equal(await page.evaluate((k) => localStorage.getItem(k), authority), 'true');
@@ -245,5 +246,221 @@ describe('API client against the test network', () => {
     await page.evaluate((k) => localStorage.setItem(k, 'true'), `ledger_authoritative::testnet::${address}`);
     await page.evaluate(() => window.syncLedgerAccount());
     assert.equal((await pageState()).balance, (await account()).balance);
+  });
+});
+
+describe('answers lost, late or malformed', () => {
+  const NOT_CONFIRMED = 'On-chain transfer not confirmed yet. Press Send to check it before sending again.';
+  const FAUCET_NOT_CONFIRMED = 'Testnet faucet request not confirmed. Request again to check it.';
+  let net;
+  let pages;
+  let browser;
+  let page;
+  let address;
+
+  const account = async () => (await net.get('/api/ledger', { action: 'account', address, network: 'testnet' })).body.account;
+  const pageView = () => page.evaluate(() => ({
+    balance: window.state.balance,
+    authority: localStorage.getItem(`ledger_authoritative::testnet::${window.state.address}`),
+    entries: window.RewardLedger.get(window.state.address).length,
+  }));
+  const clearToasts = () => page.evaluate(() => document.querySelectorAll('.toast').forEach((t) => t.remove()));
+  const toastTexts = async () => (await toasts(page)).map((t) => t.text);
+  // The network has taken `count` requests that a rule made it hold.
+  const heldCount = () => net.stderr().split('\n').filter((l) => l.includes('"misbehaved":"hold"')).length;
+  const waitForHeld = async (count) => {
+    for (const deadline = Date.now() + 30000; heldCount() < count;) {
+      if (Date.now() > deadline) throw new Error(`the network holds ${heldCount()} requests, not ${count}`);
+      await new Promise((r) => setTimeout(r, 20));
+    }
+  };
+
+  before(async () => {
+    net = await startNetwork({ args: ['--test-controls'] });
+    pages = await desktopPages({ args: ['--deployment', writeDeployment({ api: net.url })] });
+    ({ browser, page } = await openBrowser());
+    // The page's clock runs as ever, and is moved on by hand past a time limit.
+    await page.clock.install();
+    await intoDashboard(page, pages.url);
+    await page.evaluate(() => window.showTab('wallet'));
+    await settled(page);
+    address = await page.evaluate(() => window.state.address);
+  });
+  after(async () => {
+    await browser?.close();
+    await pages?.stop();
+    await net?.stop();
+  });
+
+  test('a faucet answer that is lost, cut off or malformed credits nothing; the same request sent again is credited once', async () => {
+    await page.waitForFunction(() => document.getElementById('faucetQuotaText').textContent === '3 faucet requests remaining');
+    const cases = [
+      // Answers the network gives without crediting.
+      { mode: 'body', body: '{"account":{"address":"x","balance":1e303,"nonce":0},"faucet":{"maxRequests":3,"remaining":2}}', done: false },
+      { mode: 'body', body: '{"faucet":{"maxRequests":3,"remaining":2}}', done: false },
+      { mode: 'body', body: '{"account":{"balance":"25"}}', done: false },
+      { mode: 'body', body: '{"account":{"balance":-25}}', done: false },
+      // The network credits, and its answer is cut off, 200 MiB of blanks, or lost.
+      { mode: 'truncate', done: true },
+      { mode: 'whitespace', done: true },
+      { mode: 'lose', done: true },
+    ];
+    let credited = 0;
+    for (const c of cases) {
+      const what = `${c.mode} ${c.body ?? ''}`;
+      const before = await pageView();
+      await net.misbehave({ path: '/api/ledger', action: 'faucet', mode: c.mode, body: c.body });
+      await clearToasts();
+      await page.click('#requestFaucetBtn');
+      await waitForToast(page, FAUCET_NOT_CONFIRMED);
+      assert.deepEqual(await pageView(), before, `${what}: nothing credited, the balance is not replaced`);
+      assert.deepEqual(await toastTexts(), [FAUCET_NOT_CONFIRMED], what);
+      assert.equal((await account()).balance, credited + (c.done ? 25 : 0), what);
+      await net.reset();
+      if (!c.done) continue;
+
+      // Asked again, the network knows the request: one credit, answered as the first time.
+      await clearToasts();
+      await page.click('#requestFaucetBtn');
+      await waitForToast(page, 'Testnet faucet credited');
+      credited += 25;
+      assert.equal((await account()).balance, credited, `${what}: credited once`);
+      assert.deepEqual(await pageView(), { ...before, balance: credited, authority: 'true' }, what);
+    }
+    assert.equal(await page.$eval('#faucetQuotaText', (e) => e.textContent), 'Faucet limit reached for this wallet');
+  });
+
+  test('a transfer whose answer is lost is not sent twice: the next Send learns from the account nonce whether it was applied', async () => {
+    const cases = [
+      { mode: 'lose', applied: true },
+      { mode: 'drop', applied: false },
+      { mode: 'truncate', applied: true },
+      { mode: 'body', body: '{"account":{"balance":1e303,"nonce":9},"tx":{"txId":"0xfake"}}', applied: false },
+    ];
+    for (const c of cases) {
+      const recipient = someAddress();
+      const start = await account();
+      const before = await pageView();
+      await net.misbehave({ path: '/api/ledger', action: 'submit', mode: c.mode, body: c.body });
+      await page.fill('#sendAddress', recipient);
+      await page.fill('#sendAmount', '5');
+      await clearToasts();
+      await page.click('#sendVeltBtn');
+      await waitForToast(page, NOT_CONFIRMED);
+      assert.deepEqual(await pageView(), before, `${c.mode}: nothing changes here`);
+      assert.deepEqual([await page.inputValue('#sendAddress'), await page.inputValue('#sendAmount')], [recipient, '5'], 'the form is kept');
+      assert.equal((await account()).nonce, start.nonce + (c.applied ? 1 : 0), c.mode);
+      await net.reset();
+
+      await clearToasts();
+      await page.click('#sendVeltBtn');
+      await waitForToast(page, 'On-chain transfer confirmed');
+      const after = await account();
+      assert.deepEqual([after.nonce, after.balance], [start.nonce + 1, start.balance - 5], `${c.mode}: one transfer of 5`);
+      assert.deepEqual(await pageView(), { balance: after.balance, authority: 'true', entries: before.entries + 1 }, c.mode);
+      const entry = await page.evaluate((a) => window.RewardLedger.get(a).at(-1), address);
+      assert.deepEqual([entry.source, entry.amount], [recipient, -5], c.mode);
+      assert.match(entry.meta.txId, /^0x[0-9a-f]{64}$/, `${c.mode}: the network's own transaction id`);
+      assert.deepEqual([await page.inputValue('#sendAddress'), await page.inputValue('#sendAmount')], ['', '']);
+    }
+
+    // An account answer behind the network's nonce: the network refuses the transfer.
+    const start = await account();
+    await net.misbehave({ method: 'GET', path: '/api/ledger', action: 'account', mode: 'body', body: `{"account":{"balance":${start.balance},"nonce":0}}` });
+    await page.fill('#sendAddress', someAddress());
+    await page.fill('#sendAmount', '1');
+    await clearToasts();
+    await page.click('#sendVeltBtn');
+    await waitForToast(page, 'Account nonce is out of date, try again');
+    await net.reset();
+    assert.deepEqual(await account(), start);
+  });
+
+  test('one transfer at a time: Send is busy while one is on its way, and an answer that never comes runs out of time', async () => {
+    const start = await account();
+    const button = () => page.$eval('#sendVeltBtn', (b) => ({ disabled: b.disabled, text: b.textContent }));
+    await net.misbehave({ path: '/api/ledger', action: 'submit', mode: 'hold' });
+    await page.fill('#sendAddress', someAddress());
+    await page.fill('#sendAmount', '2');
+    await clearToasts();
+    await page.click('#sendVeltBtn');
+    await waitForHeld(1);
+    assert.deepEqual(await button(), { disabled: true, text: 'Sending…' });
+    // Enter in the amount field, as a second press would.
+    await page.press('#sendAmount', 'Enter');
+    await waitForToast(page, 'A transfer is already being sent');
+    await net.release();
+    await waitForToast(page, 'On-chain transfer confirmed');
+    assert.deepEqual(await button(), { disabled: false, text: 'Send' });
+    assert.deepEqual((await account()).nonce, start.nonce + 1, 'one transfer');
+
+    // Held for good: past the time limit the transfer stands unconfirmed.
+    await page.fill('#sendAddress', someAddress());
+    await page.fill('#sendAmount', '2');
+    await clearToasts();
+    await page.click('#sendVeltBtn');
+    await waitForHeld(2);
+    await page.clock.fastForward(31000);
+    await waitForToast(page, NOT_CONFIRMED);
+    assert.deepEqual(await button(), { disabled: false, text: 'Send' });
+    await net.reset();
+    await clearToasts();
+    await page.click('#sendVeltBtn');
+    await waitForToast(page, 'On-chain transfer confirmed');
+    const after = await account();
+    assert.deepEqual([after.nonce, after.balance], [start.nonce + 2, start.balance - 4], 'two transfers of 2 in all');
+  });
+
+  test('amounts beyond what VELT can be, negative or of the wrong type are malformed answers: nothing is credited', async () => {
+    const cases = [
+      { rule: { method: 'GET', path: '/api/tasks', body: '{"tasks":[],"rewards":{"task":1e303}}' }, sync: 'syncTasksFromBackend' },
+      { rule: { method: 'GET', path: '/api/tasks', body: '{"tasks":[],"rewards":{"task":"0.5"}}' }, sync: 'syncTasksFromBackend' },
+      { rule: { method: 'GET', path: '/api/referral', body: '{"referrals":[],"rewards":{"referral":-3}}' }, sync: 'syncReferralFromBackend' },
+      { rule: { method: 'GET', path: '/api/referral', body: '{"referrals":[],"rewards":{"referral":2e12}}' }, sync: 'syncReferralFromBackend' },
+      { rule: { method: 'GET', path: '/api/ledger', action: 'account', body: '{"account":{"balance":1e303,"nonce":0}}' }, sync: 'syncLedgerAccount' },
+      { rule: { method: 'GET', path: '/api/ledger', action: 'account', body: '{"account":{"balance":5,"nonce":-1}}' }, sync: 'syncLedgerAccount' },
+    ];
+    const view = () => page.evaluate(() => ({
+      balance: window.state.balance,
+      earned: window.state.earned,
+      entries: window.RewardLedger.get(window.state.address).length,
+      task: window.getCreditedBackendReward('task'),
+      referral: window.getCreditedBackendReward('referral'),
+    }));
+    for (const c of cases) {
+      const before = await view();
+      await net.misbehave({ mode: 'body', ...c.rule });
+      const outcome = await page.evaluate((name) => window[name]().then(() => 'done', (e) => e.code), c.sync);
+      await net.reset();
+      assert.equal(outcome, 'MALFORMED_ANSWER', c.rule.body);
+      assert.deepEqual(await view(), before, c.rule.body);
+    }
+    assert.doesNotMatch(await page.$eval('#dashboard', (e) => e.textContent), /Infinity|NaN/);
+  });
+});
+
+describe('without the API', () => {
+  test('web pages on another origin than the API credit the faucet locally, three times a wallet on a device', async () => {
+    const pages = await webPages();
+    const { browser, page } = await openBrowser();
+    try {
+      await intoDashboard(page, pages.url);
+      await page.evaluate(() => window.showTab('wallet'));
+      const balance = () => page.evaluate(() => window.state.balance);
+      const start = await balance();
+      for (let i = 1; i <= 3; i++) {
+        await page.click('#requestFaucetBtn');
+        await waitForToast(page, 'Local testnet faucet credited');
+        await page.evaluate(() => document.querySelectorAll('.toast').forEach((t) => t.remove()));
+        assert.equal(await balance(), start + i);
+      }
+      assert.equal(await page.evaluate(() => localStorage.getItem(`ledger_authoritative::testnet::${window.state.address}`)), 'false');
+      await page.evaluate(() => window.requestTestnetFaucet());
+      await waitForToast(page, 'Testnet faucet limit reached');
+      assert.equal(await balance(), start + 3);
+    } finally {
+      await browser.close();
+      await pages.stop();
+    }
   });
 });

@@ -4,6 +4,7 @@
 import { readAddress, readId, readNetwork } from './fields.mjs';
 import { accountAnswer, credit, toNanos } from './ledger.mjs';
 import { refuse } from './refusal.mjs';
+import { earlierAnswer, readRequestId, rememberAnswer } from './requests.mjs';
 import { lookup } from './state_file.mjs';
 
 export const FAUCET_AMOUNT = 25;
@@ -33,12 +34,17 @@ export function faucetStatus({ query, store }) {
 export function requestFaucet({ body, store }) {
   const ids = readIdentities(body);
   const network = readNetwork(body);
+  const requestId = readRequestId(body);
+  const what = `faucet:${ids.wallet}`;
   return store.update((state) => {
     const net = state.networks[network];
+    // A repeat is answered as the first time even when that took the last credit.
+    const earlier = earlierAnswer(net, requestId, what);
+    if (earlier) return earlier;
     if (remaining(net, ids) === 0)
       refuse(429, 'FAUCET_LIMIT_REACHED', `each wallet, node and device gets ${FAUCET_MAX_REQUESTS} faucet requests`, { faucet: quota(net, ids) });
     for (const [kind, id] of Object.entries(ids)) if (id) net.faucet[kind][id] = (lookup(net.faucet[kind], id) ?? 0) + 1;
     credit(net, ids.wallet, toNanos(FAUCET_AMOUNT));
-    return { account: accountAnswer(net, ids.wallet), faucet: quota(net, ids), credited: FAUCET_AMOUNT };
+    return rememberAnswer(net, requestId, what, { account: accountAnswer(net, ids.wallet), faucet: quota(net, ids), credited: FAUCET_AMOUNT });
   });
 }

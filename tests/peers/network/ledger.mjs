@@ -3,6 +3,7 @@ import crypto from 'node:crypto';
 
 import { readAddress, readInteger, readNetwork, readNumber, readText } from './fields.mjs';
 import { refuse } from './refusal.mjs';
+import { earlierAnswer, readRequestId, rememberAnswer } from './requests.mjs';
 import { checkSignedTransfer } from './transfer_text.mjs';
 
 // Balances are kept in whole billionths of a VELT, so that sums and
@@ -41,6 +42,8 @@ export function submitTransfer({ body, store, now }) {
     network: readNetwork(body),
   };
   const signature = readText(body, 'signature', { max: 128 });
+  // Not part of the signed text: it names the sending, not the transfer.
+  const requestId = readRequestId(body);
   const publicKey = readText(body, 'publicKey', { max: 64 });
   const from = readAddress(body, 'from');
   const to = readAddress(body, 'to');
@@ -52,8 +55,12 @@ export function submitTransfer({ body, store, now }) {
   if (checked.error === 'INVALID_SIGNATURE') refuse(401, checked.error, 'the signature does not verify for this transfer and key');
   if (checked.error) refuse(403, checked.error, 'the public key does not belong to the sender address');
 
+  const txId = '0x' + crypto.createHash('sha256').update(checked.text).digest('hex');
   return store.update((state) => {
     const net = state.networks[payload.network];
+    // A repeat of a transfer done is answered as the first time, not refused for its spent nonce.
+    const earlier = earlierAnswer(net, requestId, `submit:${txId}`);
+    if (earlier) return earlier;
     const sender = account(net, from);
     if (payload.nonce !== sender.nonce + 1)
       refuse(409, 'NONCE_MISMATCH', `the next nonce of ${from} is ${sender.nonce + 1}`, { expectedNonce: sender.nonce + 1 });
@@ -62,7 +69,7 @@ export function submitTransfer({ body, store, now }) {
     sender.nonce = payload.nonce;
     credit(net, to, nanos);
     const tx = {
-      txId: '0x' + crypto.createHash('sha256').update(checked.text).digest('hex'),
+      txId,
       from,
       to,
       amount: payload.amount,
@@ -73,6 +80,6 @@ export function submitTransfer({ body, store, now }) {
       acceptedAt: now,
     };
     net.transactions.push(tx);
-    return { account: accountAnswer(net, from), tx };
+    return rememberAnswer(net, requestId, `submit:${txId}`, { account: accountAnswer(net, from), tx });
   });
 }

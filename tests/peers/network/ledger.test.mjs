@@ -151,3 +151,48 @@ describe('transfers', () => {
     assert.ok([balance - 0.5, balance - 0.25].some((b) => Math.abs(b - accepted.body.account.balance) < 1e-9));
   });
 });
+
+describe('repeated requests', () => {
+  let network;
+  const sender = makeWallet();
+  const recipient = someAddress();
+  before(async () => {
+    network = await startNetwork();
+    await faucet(network, sender.address, 'node_s', 'device-s');
+  });
+  after(() => network.stop());
+
+  const faucetWithId = (address, requestId, device = 'device-r') =>
+    network.post('/api/ledger', { action: 'faucet', address, nodeId: '', deviceId: device, amount: 25, requestId });
+  const transfer = (amount, nonce, requestId) => {
+    const text = `{"from":"${sender.address}","to":"${recipient}","amount":${amount},"nonce":${nonce},"timestamp":1,"memo":"desktop_send","network":"testnet"}`;
+    return network.post('/api/ledger', {
+      action: 'submit', from: sender.address, to: recipient, amount, nonce, timestamp: 1, memo: 'desktop_send', network: 'testnet',
+      signature: sender.sign(text), publicKey: sender.publicKey, requestId,
+    });
+  };
+
+  test('a faucet request sent again with its id credits once and is answered as the first time, even past the quota', async () => {
+    const wallet = someAddress();
+    const first = await faucetWithId(wallet, 'req-1');
+    assert.equal(first.status, 200, first.text);
+    for (let i = 0; i < 2; i++) assert.equal((await faucetWithId(wallet, `req-more-${i}`)).status, 200);
+    const again = await faucetWithId(wallet, 'req-1');
+    assert.deepEqual([again.status, again.body], [200, first.body], 'the first answer, not FAUCET_LIMIT_REACHED');
+    assert.equal((await account(network, wallet)).balance, 75);
+    const taken = await faucetWithId(someAddress(), 'req-1', 'device-other');
+    assert.deepEqual([taken.status, taken.body.error], [409, 'REQUEST_ID_REUSED'], "another wallet's request cannot use the id");
+  });
+
+  test('a transfer sent again with its id is done once and answered with the same transaction; the id fits no other transfer', async () => {
+    const first = await transfer(2, 1, 'tx-req-1');
+    assert.equal(first.status, 200, first.text);
+    const again = await transfer(2, 1, 'tx-req-1');
+    assert.deepEqual([again.status, again.body], [200, first.body], 'answered as the first time, not NONCE_MISMATCH');
+    const withoutId = await transfer(2, 1);
+    assert.equal(withoutId.body.error, 'NONCE_MISMATCH', 'without its id a repeat is refused by its nonce');
+    const other = await transfer(3, 2, 'tx-req-1');
+    assert.deepEqual([other.status, other.body.error], [409, 'REQUEST_ID_REUSED']);
+    assert.deepEqual(await account(network, sender.address), { address: sender.address, balance: 23, nonce: 1 });
+  });
+});

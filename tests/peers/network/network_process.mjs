@@ -48,6 +48,11 @@ export async function startNetwork({ stateFile = path.join(tempDir(), 'state.jso
     },
     get(pathname, query, headers) { return this.request('GET', pathname, { query, headers }); },
     post(pathname, body, headers) { return this.request('POST', pathname, { body, headers }); },
+    // With --test-controls: answers to requests matching `rule` go wrong
+    // (misbehaviour.mjs) until reset(); release() sends the held ones.
+    async misbehave(rule) { return checked(await this.post('/test/misbehave', rule)); },
+    async release() { return checked(await this.post('/test/release', {})); },
+    async reset() { return checked(await this.post('/test/reset', {})); },
     async stop() {
       if (child.exitCode !== null || child.signalCode !== null) return child.exitCode;
       child.kill('SIGTERM');
@@ -55,6 +60,11 @@ export async function startNetwork({ stateFile = path.join(tempDir(), 'state.jso
       return code;
     },
   };
+}
+
+function checked(answer) {
+  if (answer.status !== 200) throw new Error(`the test control failed: ${answer.status} ${answer.text}`);
+  return answer.body;
 }
 
 // A wallet as the host keeps one: an Ed25519 key, its Base64 public key and

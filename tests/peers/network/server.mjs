@@ -3,7 +3,7 @@
 // loopback, for tests and for trying the application offline.
 //
 //   node tests/peers/network/server.mjs --port 0 --state FILE [--release FILE]
-//        [--peers FILE] [--origin ORIGIN]... [--difficulty PREFIX]
+//        [--peers FILE] [--origin ORIGIN]... [--difficulty PREFIX] [--test-controls]
 //
 // Prints one line {"url":"http://127.0.0.1:PORT"} when ready.
 import { parseArgs } from 'node:util';
@@ -20,6 +20,8 @@ const USAGE = `usage: node tests/peers/network/server.mjs --state FILE [options]
   --origin ORIGIN      a page origin allowed to call from a browser; repeatable; a port may be "*"
                        (default: ${DEFAULT_ORIGINS.join(' ')})
   --difficulty PREFIX  what a proof hash starts with (default 00000)
+  --test-controls      offer /test/misbehave, /test/release and /test/reset, through which tests
+                       make answers go wrong (see misbehaviour.mjs); never for real use
 `;
 
 function fail(message) {
@@ -39,6 +41,7 @@ function readOptions(argv) {
         peers: { type: 'string' },
         origin: { type: 'string', multiple: true },
         difficulty: { type: 'string', default: '00000' },
+        'test-controls': { type: 'boolean', default: false },
         help: { type: 'boolean' },
       },
     }));
@@ -59,7 +62,7 @@ function readOptions(argv) {
   } catch (e) {
     fail(e.message);
   }
-  return { port, stateFile: values.state, releaseFile: values.release, peersFile: values.peers, origins, difficulty: values.difficulty };
+  return { port, stateFile: values.state, releaseFile: values.release, peersFile: values.peers, origins, difficulty: values.difficulty, testControls: values['test-controls'] };
 }
 
 const options = readOptions(process.argv.slice(2));

@@ -4,6 +4,7 @@ import http from 'node:http';
 
 import { corsHeaders, originPolicy } from './cors.mjs';
 import { queryRecord, readJsonBody, sendJson } from './http_io.mjs';
+import { createMisbehaviour } from './misbehaviour.mjs';
 import { Refusal } from './refusal.mjs';
 import { routes } from './routes.mjs';
 
@@ -19,19 +20,28 @@ function requestTarget(target) {
   throw new Refusal(400, 'INVALID_REQUEST_TARGET', 'the request target is not a path');
 }
 
-// options: { origins, difficulty, releaseFile, peersFile, peerBase }.
+// options: { origins, difficulty, releaseFile, peersFile, peerBase, testControls }.
 export function createService(store, options) {
   const policy = originPolicy(options.origins);
+  const misbehaviour = options.testControls ? createMisbehaviour() : undefined;
 
   async function answer(req, url, cors) {
+    if (misbehaviour && url.pathname.startsWith('/test/')) {
+      const body = req.method === 'POST' ? await readJsonBody(req) : {};
+      const result = misbehaviour.control(req.method, url.pathname, body);
+      if (result) return { status: 200, body: result };
+    }
     const route = Object.hasOwn(routes, url.pathname) ? routes[url.pathname] : undefined;
     if (!route) throw new Refusal(404, 'NOT_FOUND', `no endpoint ${url.pathname}`);
     if (req.method === 'OPTIONS') return { status: 204, headers: { ...cors, Allow: 'GET, POST, OPTIONS' } };
     const handler = Object.hasOwn(route, req.method) ? route[req.method] : undefined;
     if (!handler) throw new Refusal(405, 'METHOD_NOT_ALLOWED', `${url.pathname} answers ${Object.keys(route).join(', ')}`);
     const body = req.method === 'POST' ? await readJsonBody(req) : {};
-    const result = handler({ query: queryRecord(url.searchParams), body, store, now: Date.now(), options });
-    return { status: 200, body: result ?? {} };
+    const query = queryRecord(url.searchParams);
+    const rule = misbehaviour?.match(req.method, url.pathname, (req.method === 'POST' ? body : query).action);
+    if (rule && !misbehaviour.doesRequest(rule)) return { status: 200, body: {}, rule };
+    const result = handler({ query, body, store, now: Date.now(), options });
+    return { status: 200, body: result ?? {}, rule };
   }
 
   return http.createServer(async (req, res) => {
@@ -49,7 +59,10 @@ export function createService(store, options) {
       const cors = origin !== undefined ? corsHeaders(origin, req.method === 'OPTIONS') : {};
       const result = await answer(req, url, cors);
       status = result.status;
-      if (status === 204) {
+      if (result.rule) {
+        entry.misbehaved = result.rule.mode;
+        misbehaviour.answer(result.rule, res, JSON.stringify(result.body), cors);
+      } else if (status === 204) {
         res.writeHead(204, result.headers);
         res.end();
       } else {

@@ -173,3 +173,52 @@ describe('requests', () => {
     assert.ok(ours.every((l) => typeof l.ms === 'number' && !Number.isNaN(Date.parse(l.time))));
   });
 });
+
+describe('test controls', () => {
+  let network;
+  const wallet = someAddress();
+  const balance = async () => (await network.get('/api/ledger', { action: 'account', address: wallet })).body.account.balance;
+  const faucet = (requestId) => network.post('/api/ledger', { action: 'faucet', address: wallet, requestId });
+  before(async () => { network = await startNetwork({ args: ['--test-controls'] }); });
+  after(() => network.stop());
+
+  test('answers go wrong by the rule set, with the request done or not as the mode says, until reset', async () => {
+    const cases = [
+      { mode: 'drop', done: false, answer: (p) => assert.rejects(p) },
+      { mode: 'lose', done: true, answer: (p) => assert.rejects(p) },
+      { mode: 'truncate', done: true, answer: async (p) => { const r = await p; assert.equal(r.status, 200); assert.equal(r.body, undefined); assert.match(r.text, /^\{"account":/); } },
+      { mode: 'whitespace', bytes: 3 * 65536 + 5, done: true, answer: async (p) => assert.equal((await p).text, ' '.repeat(3 * 65536 + 5)) },
+      { mode: 'body', body: '{"account":{"balance":1e303}}', done: false, answer: async (p) => assert.equal((await p).text, '{"account":{"balance":1e303}}') },
+    ];
+    for (const [i, c] of cases.entries()) {
+      const before = await balance();
+      await network.misbehave({ path: '/api/ledger', action: 'faucet', mode: c.mode, body: c.body, bytes: c.bytes });
+      await c.answer(faucet(`ctl-${i}`));
+      await network.reset();
+      assert.equal(await balance(), before + (c.done ? 25 : 0), c.mode);
+      await network.post('/api/ledger', { action: 'faucet', address: someAddress() }); // other requests are answered as ever
+    }
+    assert.equal((await network.post('/api/ledger', { action: 'faucet', address: someAddress() })).status, 200, 'after reset every answer is sound');
+  });
+
+  test('a held answer goes out when released; a rule matches its method, path and action only', async () => {
+    await network.misbehave({ path: '/api/ledger', action: 'submit', mode: 'drop' });
+    await network.misbehave({ method: 'GET', path: '/api/ledger', action: 'account', mode: 'hold' });
+    const held = network.get('/api/ledger', { action: 'account', address: wallet });
+    assert.equal((await network.get('/api/ledger', { action: 'faucet_status', address: wallet })).status, 200, 'another action');
+    assert.equal((await network.get('/api/tasks', { wallet })).status, 200, 'another path');
+    assert.equal((await network.release()).released, 1);
+    assert.equal((await held).body.account.address, wallet);
+    await network.reset();
+  });
+
+  test('without --test-controls there are no control routes', async () => {
+    const plain = await startNetwork();
+    try {
+      const res = await plain.post('/test/misbehave', { path: '/api/ledger', mode: 'drop' });
+      assert.deepEqual([res.status, res.body.error], [404, 'NOT_FOUND']);
+    } finally {
+      await plain.stop();
+    }
+  });
+});

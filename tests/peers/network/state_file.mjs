@@ -17,6 +17,7 @@ const emptyNetwork = () => ({
   tasks: {},          // wallet -> { taskId: completedAt }
   referrals: { owners: {}, ownCodes: {}, activations: {} },
   manifests: {},      // nodeId -> totals
+  requests: {},       // request id -> { what, answer } of faucet requests and transfers done
 });
 
 const emptyState = () => ({ version: 1, networks: Object.fromEntries(NETWORKS.map((n) => [n, emptyNetwork()])) });
