@@ -9,7 +9,7 @@ import { normalizeApiBase } from './ledger-text.js';
 import { MIN_CODE_LENGTH, parseReferralInput, sameWallet } from './referral-codes.js';
 import {
   clearActivation, dropPendingActivation, findReferrer, isActivated, markActivated, ownReferralCode,
-  readPendingActivation, recordReferrer, storeMembers, storeOwnCode, storePendingActivation,
+  readPendingActivation, recordReferrers, storeMembers, storeOwnCode, storePendingActivation,
 } from './referral-store.js';
 import { render } from './render.js';
 import { RewardLedger, state } from './state.js';
@@ -21,6 +21,8 @@ const isOffline = (code) => code === 'API_UNREACHABLE' || code === 'API_DISABLED
 // The server's final word on an activation: sending it again changes nothing.
 const REFUSALS = new Set(['INVALID_REFERRAL_CODE', 'SELF_REFERRAL', 'REFERRAL_INPUT_REQUIRED', 'REFERRAL_WALLET_REQUIRED']);
 const text = (value) => (typeof value === 'string' ? value : '');
+// The referral list a sync keeps and shows.
+export const MEMBERS_KEPT = 2000;
 
 // The API base, then the selected network's three fallback bases, each once.
 export function referralBases() {
@@ -147,11 +149,15 @@ export async function syncReferralStatus() {
   const answer = record(await onReferralBases((base) => fetchJson(apiUrl('/api/referral', query, base))));
   const total = rewardTotal(answer.rewards, 'referral');
   if (text(answer.ownCode)) storeOwnCode(answer.ownCode, state.address);
-  const referrals = Array.isArray(answer.referrals) ? answer.referrals : [];
-  for (const entry of referrals) {
+  // A sync does a bounded amount of work, linear in what it keeps: the
+  // first MEMBERS_KEPT referrals, recorded in one write of the directory.
+  const all = Array.isArray(answer.referrals) ? answer.referrals : [];
+  if (all.length > MEMBERS_KEPT) console.warn(`The referral list holds ${all.length} members; the first ${MEMBERS_KEPT} are kept`);
+  const referrals = all.slice(0, MEMBERS_KEPT);
+  recordReferrers(referrals.map((entry) => {
     const member = record(entry);
-    if (text(member.code) && text(member.wallet)) recordReferrer(member.code, member.wallet);
-  }
+    return { code: text(member.code), wallet: text(member.wallet) };
+  }));
   storeMembers(referrals);
   if (text(answer.activatedCode)) markActivated(answer.activatedCode);
   else clearActivation();

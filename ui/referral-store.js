@@ -37,17 +37,51 @@ export function readDirectory() {
 
 const usable = (entry) => isRecord(entry) && text(entry.wallet) !== '';
 
+// The directory keeps the codes met most recently, up to this many: it is
+// read and written whole, so it must stay small enough to do that quickly.
+export const DIRECTORY_KEPT = 5000;
+
+function entryOf(code, wallet, now) {
+  const normal = normalizeReferralCode(code);
+  const owner = text(wallet).trim();
+  return normal && owner ? { code: normal, wallet: owner, updatedAt: now } : null;
+}
+
+function writeDirectory(directory) {
+  const codes = Object.keys(directory);
+  if (codes.length > DIRECTORY_KEPT) {
+    const newest = Object.values(directory)
+      .sort((a, b) => (Number(b?.updatedAt) || 0) - (Number(a?.updatedAt) || 0))
+      .slice(0, DIRECTORY_KEPT);
+    directory = Object.fromEntries(newest.map((entry) => [entry.code, entry]));
+  }
+  writeJson(REFERRAL_KEY.directory, directory);
+}
+
 // Records a code's wallet (again, with a new date); an empty code or wallet
 // records nothing.
 export function recordReferrer(code, wallet, now = Date.now()) {
-  const normal = normalizeReferralCode(code);
-  const owner = text(wallet).trim();
-  if (!normal || !owner) return null;
+  const entry = entryOf(code, wallet, now);
+  if (!entry) return null;
   const directory = readDirectory();
-  const entry = { code: normal, wallet: owner, updatedAt: now };
-  directory[normal] = entry;
-  writeJson(REFERRAL_KEY.directory, directory);
+  directory[entry.code] = entry;
+  writeDirectory(directory);
   return entry;
+}
+
+// Records many at once: the directory is read and written once, however
+// many there are. Answers how many were recorded.
+export function recordReferrers(pairs, now = Date.now()) {
+  const directory = readDirectory();
+  let recorded = 0;
+  for (const { code, wallet } of pairs) {
+    const entry = entryOf(code, wallet, now);
+    if (!entry) continue;
+    directory[entry.code] = entry;
+    recorded += 1;
+  }
+  if (recorded > 0) writeDirectory(directory);
+  return recorded;
 }
 
 // The directory's record for an input: by its code, else by its wallet; an

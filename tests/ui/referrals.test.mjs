@@ -248,3 +248,58 @@ describe('referrals', () => {
     }
   });
 });
+
+describe('a wallet with thousands of referrals', () => {
+  let network, pages, ui, page;
+  const MEMBERS = 2500;
+
+  before(async () => {
+    network = await startNetwork();
+    pages = await desktopPages({ args: ['--deployment', writeDeployment({ api: network.url })] });
+    ui = await openBrowser();
+    page = ui.page;
+    // Each write of the referral directory, counted.
+    await ui.context.addInitScript(() => {
+      window.__directoryWrites = 0;
+      const setItem = Storage.prototype.setItem;
+      Storage.prototype.setItem = function (key, value) {
+        if (key === 'referral_directory_local') window.__directoryWrites += 1;
+        return setItem.call(this, key, value);
+      };
+    });
+    await intoDashboard(page, pages.url);
+  });
+  after(async () => {
+    await ui?.browser.close();
+    await pages?.stop();
+    await network?.stop();
+  });
+
+  test('a sync is linear and bounded: the directory written a few times, not per member; the list kept to its first 2000', async () => {
+    const { address } = await stateOf(page, 'address');
+    const own = (await network.get('/api/referral', { wallet: address, network: 'testnet' })).body;
+    // The network's record of many wallets that used this wallet's code, written while it is down.
+    const port = new URL(network.url).port;
+    const { stateFile } = network;
+    await network.stop();
+    const saved = JSON.parse(fs.readFileSync(stateFile, 'utf8'));
+    const refs = saved.networks.testnet.referrals;
+    for (let i = 0; i < MEMBERS; i++) refs.activations[someAddress()] = { code: own.ownCode, referrer: own.wallet, activatedAt: 1000 + i };
+    fs.writeFileSync(stateFile, JSON.stringify(saved));
+    network = await startNetwork({ stateFile, args: ['--port', port] });
+
+    await page.evaluate(() => { window.__directoryWrites = 0; });
+    await page.evaluate(() => window.syncReferralFromBackend());
+    const after = await page.evaluate(() => ({
+      writes: window.__directoryWrites,
+      directory: Object.keys(JSON.parse(localStorage.getItem('referral_directory_local'))).length,
+      members: JSON.parse(localStorage.getItem('referral_members_local')).length,
+    }));
+    // A handful of writes (the own code is recorded on its own), never one per member.
+    assert.ok(after.writes <= 8, `the directory was written ${after.writes} times in one sync`);
+    assert.equal(after.members, 2000);
+    assert.ok(after.directory <= 2001, `${after.directory} codes in the directory`);
+    close((await stateOf(page, 'balance')).balance, 1 + 0.2 * MEMBERS, 'the referral reward counts every member');
+    assert.deepEqual(ui.errors, []);
+  });
+});
