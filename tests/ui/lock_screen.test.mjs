@@ -178,3 +178,29 @@ for (const mode of ['desktop', 'web']) {
     });
   });
 }
+
+test('after five wrong PINs in a row the lock screen says how long to wait, even for the right PIN', async () => {
+  const pages = await desktopPages();
+  const ui = await openBrowser();
+  try {
+    const { page } = ui;
+    await page.goto(pages.url);
+    await page.waitForFunction(() => !document.body.classList.contains('app-preload'));
+    await createAndConfirm(page);
+    await page.reload();
+    await page.waitForFunction(() => document.getElementById('login').style.display === 'block');
+    for (let i = 0; i < 5; i++) {
+      await page.evaluate(() => document.querySelectorAll('.toast').forEach((t) => t.remove()));
+      await typePin(page, String(200000 + i));
+      await waitForToast(page, 'Wrong PIN');
+    }
+    await page.evaluate(() => document.querySelectorAll('.toast').forEach((t) => t.remove()));
+    await typePin(page, '123456');
+    await page.waitForFunction(() => [...document.querySelectorAll('.toast')].some((t) => /^Too many wrong PINs\. Try again in (29|30) seconds\.$/.test(t.textContent)));
+    assert.equal(await displayed(page, 'dashboard'), false);
+    assert.deepEqual(ui.errors, []);
+  } finally {
+    await ui.browser.close();
+    await pages.stop();
+  }
+});
