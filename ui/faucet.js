@@ -10,17 +10,17 @@ import { addHook } from './hooks.js';
 import { setLedgerAuthoritative } from './ledger.js';
 import { render } from './render.js';
 import { runtimeLog } from './runtime-log.js';
-import { nodeIdentity, RewardLedger, state } from './state.js';
+import { RewardLedger, state } from './state.js';
 import { readNumber, storage } from './store.js';
+import { Worker } from './worker.js';
 
 const LOCAL_QUOTA = 3;
 const network = () => state.network || 'testnet';
 const localCountKey = () => `local_faucet_requests::${network()}::${state.address || 'guest'}`;
 const localCount = () => readNumber(localCountKey(), 0);
-const nodeId = () => {
-  const id = nodeIdentity();
-  return id === 'desktop-node' ? '' : id;
-};
+// The engine's node id (made and kept at its first use), which the network
+// counts faucet requests by.
+const nodeId = () => Worker.NodeIdentity.getNodeId();
 
 // This installation's identity for the faucet, made at first use and kept.
 export function faucetDeviceId() {

@@ -3,7 +3,7 @@
 // one routing step into the application.
 import { registerFeature } from './features.js';
 import { toast, uiConfirm } from './feedback.js';
-import { isDesktopMode } from './host.js';
+import { invokeSafe, isDesktopMode } from './host.js';
 import { hydrate } from './state.js';
 import { storage } from './store.js';
 import { NodeWallet } from './wallet.js';
@@ -207,10 +207,16 @@ export async function continueIntoApp() {
   return routes.startDashboard({ suppressTourPrompt: true, autoStartTour: false });
 }
 
-export function logout() {
+// Logging out stops the node: the host's worker too (and before the page
+// goes, so that it does not beat on behind the lock screen).
+export async function logout() {
   NodeWallet.lock();
   storage.del('node_running');
   storage.del('storage_paused');
+  if (isDesktopMode()) {
+    const stopped = invokeSafe('node_stop').catch((err) => console.warn('The host did not stop the node', err));
+    await Promise.race([stopped, new Promise((resolve) => setTimeout(resolve, 2000))]);
+  }
   window.location.reload();
 }
 

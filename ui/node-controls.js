@@ -28,8 +28,25 @@ function tellHost(command) {
 }
 
 // The network registry adapter, loaded the first time the node starts; a
-// load that failed is tried again at the next start.
+// load or a start that failed (the network away) is tried again, a little
+// later each time, for as long as the node runs, so that the node's record
+// comes back by itself when the network does.
+const REGISTRY_RETRY_STEP_MS = 15000;
+const REGISTRY_RETRY_LONGEST_MS = 45000;
 let registry = null;
+let registryRetry = null;
+let registryFailures = 0;
+
+function retryRegistry() {
+  if (registryRetry !== null || !state.nodeRunning) return;
+  registryFailures += 1;
+  const wait = Math.min(REGISTRY_RETRY_STEP_MS * registryFailures, REGISTRY_RETRY_LONGEST_MS);
+  registryRetry = setTimeout(() => {
+    registryRetry = null;
+    if (state.nodeRunning) startRegistry();
+  }, wait);
+}
+
 function startRegistry() {
   registry ??= import('./node-network.js').then((module) => {
     const adapter = module.default ?? module.NetworkAdapter;
@@ -39,9 +56,13 @@ function startRegistry() {
   const loading = registry;
   loading
     .then((adapter) => adapter.start(getApiBase()))
+    .then(() => {
+      registryFailures = 0;
+    })
     .catch((err) => {
       if (registry === loading) registry = null;
       console.warn('The network registry did not start', err);
+      retryRegistry();
     });
 }
 
@@ -50,29 +71,35 @@ function setRunning(running) {
   storage.set('node_running', running ? 'true' : 'false');
 }
 
-export function startNode() {
-  if (state.nodeRunning) return;
-  if (isDesktopMode() && !state.storagePath) {
-    toast('Allocate storage first', 'error');
-    openStorageModal();
-    return;
-  }
+// What keeps the node from running, with the modal that mends it; null when it may run.
+function startRefusal() {
+  if (isDesktopMode() && !state.storagePath) return { text: 'Allocate storage first', open: openStorageModal };
   if (!state.veltclickActive && !(Number(state.storage) > 0)) {
-    toast('Allocate storage before starting the storage node', 'error');
-    openStorageModal();
-    return;
+    return { text: 'Allocate storage before starting the storage node', open: openStorageModal };
   }
-  if (!meetsMinimum(state.staked)) {
-    toast('Stake at least 0.1 VELT before starting a node task', 'error');
-    openStakeModal();
-    return;
-  }
-  setRunning(true);
+  if (!meetsMinimum(state.staked)) return { text: 'Stake at least 0.1 VELT before starting a node task', open: openStakeModal };
+  return null;
+}
+
+// The engine, the registry adapter and the host's worker, together.
+function runEverything() {
   // The host keeps its pause across page loads and stops: it is told the
   // page's, so a node shown as running also beats.
   tellHost(state.storagePaused ? 'node_pause' : 'node_resume');
   startRegistry();
   Worker.start();
+}
+
+export function startNode() {
+  if (state.nodeRunning) return;
+  const refusal = startRefusal();
+  if (refusal) {
+    toast(refusal.text, 'error');
+    refusal.open();
+    return;
+  }
+  setRunning(true);
+  runEverything();
   renderSnapshot();
   syncStorageManifest().catch((err) => console.error('Storage manifest sync failed', err));
   runtimeLog('Node started');
@@ -80,8 +107,34 @@ export function startNode() {
   render();
 }
 
+// When the dashboard opens (after a reload, an unlock or a restart of the
+// program), a node the person left running runs again: engine, registry
+// adapter and host worker together. One that may no longer run shows
+// Stopped, and the host is told so: page and host never disagree.
+export function resumeNode() {
+  if (!state.nodeRunning) {
+    tellHost('node_stop');
+    return;
+  }
+  const refusal = startRefusal();
+  if (refusal) {
+    setRunning(false);
+    tellHost('node_stop');
+    runtimeLog(`Node not resumed: ${refusal.text}`);
+  } else {
+    runEverything();
+    runtimeLog('Node resumed');
+  }
+  renderSnapshot();
+  updateStorageUI();
+  render();
+}
+
 export function stopNode() {
   setRunning(false);
+  clearTimeout(registryRetry);
+  registryRetry = null;
+  registryFailures = 0;
   Worker.stop();
   runtimeLog('Node stopped');
   renderSnapshot();
@@ -118,11 +171,11 @@ export function stopStorageTask() {
   render();
 }
 
-// The engine's health rule stops the node on its own: the labels follow.
+// The labels follow the running flag, whoever sets it.
 watch('nodeRunning', () => updateStorageUI());
 
 registerFeature({
   actions: { toggleStorage, stopStorageTask },
-  facilities: { startNode, stopNode, updateStorageUI },
-  hooks: { 'dashboard:storage-labels': updateStorageUI },
+  facilities: { startNode, stopNode, resumeNode, updateStorageUI },
+  hooks: { 'dashboard:storage-labels': updateStorageUI, 'dashboard:resume': resumeNode },
 });

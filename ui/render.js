@@ -5,6 +5,7 @@ import { registerFeature } from './features.js';
 import { attempt } from './feedback.js';
 import { fixed2, fixed6, formatBytes, shortAddress } from './format.js';
 import { runHook } from './hooks.js';
+import { nodeContactText } from './node-contact.js';
 import { NETWORKS, nodeIdentity, state, syncPublicNodeSnapshot } from './state.js';
 
 const byId = (id) => document.getElementById(id);
@@ -41,9 +42,23 @@ function storagePathLabel() {
   return Number(state.storage) > 0 ? 'Allocated (default path)' : 'Not allocated';
 }
 
+// The node's status line, wherever the page shows it.
+function drawNodeContact() {
+  const text = nodeContactText({
+    running: state.nodeRunning === true,
+    paused: state.storagePaused === true,
+    networkUsed: typeof window.Worker?.usesNetwork === 'function' && window.Worker.usesNetwork(),
+    ackAt: state.networkAckAt,
+    offlineSince: state.networkOfflineSince,
+  });
+  for (const id of ['nodeStatusDetail', 'nodeNetworkStatus']) setText(byId(id), text);
+  byId('nodeNetworkStatus')?.classList.toggle('status-offline', typeof state.networkOfflineSince === 'number' && state.nodeRunning === true);
+}
+
 function drawOverviewTiles() {
   setText(byId('walletBalance'), `${fixed6(state.balance)} VELT`);
   setText(byId('nodeStatus'), state.nodeRunning ? 'Running' : 'Stopped');
+  drawNodeContact();
   setText(byId('allocatedStorage'), `${state.storage} GB`);
 }
 

@@ -142,19 +142,16 @@ export const NodeRegistry = {
   },
 };
 
-// The node identity: the stored one, else the engine's (once it runs), else a placeholder.
-let engineNodeId = null;
-export function setEngineNodeId(id) {
-  engineNodeId = id || null;
-}
+// The node identity: the engine's once it has made one (it keeps it under
+// "node_id"), else a placeholder.
 export function nodeIdentity() {
-  return storage.get('node_id') || engineNodeId || PLACEHOLDER_NODE_ID;
+  return storage.get('node_id') || PLACEHOLDER_NODE_ID;
 }
 
 export function syncPublicNodeSnapshot() {
   if (!state.address) return;
   NodeRegistry.upsert({
-    nodeId: engineNodeId || storage.get('node_id') || PLACEHOLDER_NODE_ID,
+    nodeId: nodeIdentity(),
     address: state.address,
     storage: state.storage,
     stake: state.staked,

@@ -38,7 +38,10 @@ function showStorageModal(focusId) {
   if (modal.closest('.tab:not(.active)')) showTab('node');
   const path = byId('storagePathInput');
   if (path) path.value = state.storagePath || '';
-  if (modal.classList.contains('hidden')) opener = document.activeElement;
+  if (modal.classList.contains('hidden')) {
+    opener = document.activeElement;
+    newAttempt();
+  }
   modal.classList.remove('hidden');
   byId(focusId)?.focus();
   return true;
@@ -107,19 +110,40 @@ function amountIn(id) {
 }
 
 let allocating = false;
-// The capacity and stake of an allocation counted in the state but not yet
-// carried through: a retry replaces them instead of counting them again.
-let unsettled = null;
+
+// One allocation attempt: Confirm pressed with the modal's values. Its
+// capacity and stake count once, at once, and stand whatever happens next;
+// pressing Confirm again with the same values after the host's step failed
+// retries that step without counting them again. Other values, or the modal
+// opened anew, make a new attempt, which counts as well. Only a capacity the disk
+// cannot give is taken back: the host refused it, and the network must not
+// be told of it. Staked VELT never goes back to the balance.
+let attempt = null; // { add, stake, capacityCounted } of the attempt under way
+
+function newAttempt() {
+  attempt = null;
+}
+
+function countCapacity(add) {
+  state.storage = Number(state.storage) + add;
+  storage.set('storage', state.storage);
+  attempt.capacityCounted = true;
+}
 
 function count(add, stake) {
-  const before = unsettled ?? { add: 0, stake: 0 };
-  state.storage = Number(state.storage) - before.add + add;
-  state.staked = Number(state.staked) - before.stake + stake;
-  state.balance = Number(state.balance) + before.stake - stake;
-  storage.set('storage', state.storage);
+  attempt = { add, stake, capacityCounted: false };
+  countCapacity(add);
+  state.staked = Number(state.staked) + stake;
+  state.balance = Number(state.balance) - stake;
   storage.set('staked', state.staked);
   storage.set('balance', state.balance);
-  unsettled = { add, stake };
+}
+
+function takeBackCapacity() {
+  if (!attempt?.capacityCounted) return;
+  state.storage = Math.max(0, Number(state.storage) - attempt.add);
+  storage.set('storage', state.storage);
+  attempt.capacityCounted = false;
 }
 
 // The host records the new total capacity in the folder; false when it
@@ -138,8 +162,10 @@ async function allocateOnHost() {
     const message = room
       ? `Not enough disk space: ${Math.round(Number(state.storage))} GB asked, ${room[1]} GB available in this folder`
       : `Storage allocation failed: ${hostErrorText(err)}`;
+    if (room) takeBackCapacity();
     runtimeLog(message);
     toast(message, 'error');
+    render();
     return false;
   }
   if (answer === undefined || answer === null) {
@@ -159,7 +185,7 @@ async function allocateOnHost() {
 async function carryThrough(add, stake) {
   if (isDesktopMode() && !(await allocateOnHost())) return;
   await syncStorageManifest();
-  unsettled = null;
+  newAttempt();
   runtimeLog(`Allocated ${add}GB and staked ${stake.toFixed(2)} VELT`);
   toast(`Allocated ${add} GB storage`, 'success');
   render();
@@ -176,12 +202,13 @@ export async function confirmStorage() {
     alert('Invalid values');
     return;
   }
-  const available = Number(state.balance) + (unsettled?.stake ?? 0);
-  if (stake > available) {
+  const retry = attempt !== null && attempt.add === add && attempt.stake === stake;
+  if (!retry && stake > Number(state.balance)) {
     alert('Insufficient balance');
     return;
   }
-  count(add, stake);
+  if (!retry) count(add, stake);
+  else if (!attempt.capacityCounted) countCapacity(add);
   render();
   allocating = true;
   const done = showBusy(byId('confirmStorageBtn'), 'Allocating…');

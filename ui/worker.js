@@ -108,33 +108,48 @@ export function calculateReferralReward(type = 'referee') {
   return { amount: type === 'referrer' ? 0.2 : 0.1, source: 'referral', meta: { type } };
 }
 
-// --- health -----------------------------------------------------------------
+// --- contact with the network ------------------------------------------------
 
-// Consecutive failed heartbeats; the third stops the node (the timer keeps
-// firing and its ticks do nothing until the node is started again).
-export const NodeHealth = {
+// A heartbeat that fails (unreachable, or refused) marks the node offline: it
+// keeps running, its host work goes on, and the heartbeat is tried again,
+// soon at first and then less often, until the network acknowledges one and
+// the node is in touch again. Nothing here ever stops the node.
+const RETRY_STEP_MS = 15000;
+const RETRY_LONGEST_MS = 45000;
+
+export const NetworkContact = {
   failures: 0,
-  maxFailures: 3,
 
-  fail(reason) {
-    NodeHealth.failures += 1;
-    console.warn('Node error:', reason);
-    log('error', String(reason));
-    if (NodeHealth.failures >= NodeHealth.maxFailures) {
-      if (engine.state) engine.state.nodeRunning = false;
-      storage.set('node_running', 'false');
-      log('error', 'Node stopped after repeated runtime failures');
-    }
+  // How long after the n-th failure in a row the next heartbeat goes.
+  retryAfter(failures) {
+    return Math.min(RETRY_STEP_MS * Math.max(1, failures), RETRY_LONGEST_MS);
   },
 
-  ok() {
-    NodeHealth.failures = 0;
+  failed(reason, now = Date.now()) {
+    NetworkContact.failures += 1;
+    console.warn('Node error:', reason);
+    log('error', String(reason));
+    const s = engine.state;
+    if (!s) return;
+    if (typeof s.networkOfflineSince !== 'number') {
+      s.networkOfflineSince = now;
+      log('error', 'Network unreachable: the node keeps running and retries');
+    }
+    s._nextHeartbeat = now + NetworkContact.retryAfter(NetworkContact.failures);
+  },
+
+  acknowledged(now = Date.now()) {
+    NetworkContact.failures = 0;
+    const s = engine.state;
+    if (!s) return;
+    if (typeof s.networkOfflineSince === 'number') log('info', 'Network reachable again');
+    s.networkOfflineSince = null;
+    s.networkAckAt = now;
   },
 };
 
 // --- the network ------------------------------------------------------------
 
-// The answer is not read: reaching the server is what counts.
 function postJson(base, path, body) {
   return fetch(`${base}${path}`, {
     method: 'POST',
@@ -143,17 +158,29 @@ function postJson(base, path, body) {
   });
 }
 
+// One heartbeat at a time; the network's answer is its acknowledgement.
+let beating = false;
 async function sendHeartbeat() {
   const base = engine.apiBase;
-  if (!remoteCallAllowed(base)) return;
+  if (!remoteCallAllowed(base) || beating) return;
+  beating = true;
   try {
-    await postJson(base, '/api/node/heartbeat', { ...NodeIdentity.snapshot(), network: selectedNetwork() });
-  } catch {
-    NodeHealth.fail('Heartbeat failed');
-    return;
+    let response;
+    try {
+      response = await postJson(base, '/api/node/heartbeat', { ...NodeIdentity.snapshot(), network: selectedNetwork() });
+    } catch {
+      NetworkContact.failed('Heartbeat failed');
+      return;
+    }
+    if (!response.ok) {
+      NetworkContact.failed(`Heartbeat refused (HTTP ${response.status})`);
+      return;
+    }
+    NetworkContact.acknowledged();
+    log('info', 'Heartbeat sent');
+  } finally {
+    beating = false;
   }
-  NodeHealth.ok();
-  log('info', 'Heartbeat sent');
 }
 
 // A proof the host signed, passed on beside the node id. Only a proof the
@@ -232,8 +259,9 @@ function tick() {
     log('info', `Runtime ${finite(s.uptime).toFixed(2)}h | Blocks ${count(s.blocks)} | Peers ${count(s.peers)} | Claimable ${finite(s.claimable).toFixed(6)} VELT`);
   }
 
-  if (due(s._lastHeartbeat, now, HEARTBEAT_EVERY_MS)) {
-    s._lastHeartbeat = now;
+  // Every 30 s while in touch; after a failure, at the time the retry set.
+  if (now >= finite(s._nextHeartbeat) && remoteCallAllowed(engine.apiBase)) {
+    s._nextHeartbeat = now + HEARTBEAT_EVERY_MS;
     sendHeartbeat();
   }
 }
@@ -253,6 +281,11 @@ export const Worker = {
   // One tick timer and one peer timer, however often the node is started.
   start() {
     if (engine.timer !== null) return;
+    // Time before a start was no running time: the first tick counts none of it.
+    if (engine.state) {
+      engine.state.lastTick = Date.now();
+      engine.state._nextHeartbeat = 0;
+    }
     tellHost('node_start');
     engine.timer = setInterval(tick, TICK_MS);
     P2P.start();
@@ -265,11 +298,22 @@ export const Worker = {
     clearInterval(engine.timer);
     engine.timer = null;
     P2P.stop();
+    if (engine.state) {
+      engine.state.networkOfflineSince = null;
+      engine.state.networkAckAt = null;
+    }
+    NetworkContact.failures = 0;
     tellHost('node_stop');
     log('info', 'Worker runtime stopped');
   },
 
+  // Whether the engine reports to a network at all (its API base may be called).
+  usesNetwork() {
+    return remoteCallAllowed(engine.apiBase);
+  },
+
   NodeIdentity,
+  NetworkContact,
   calculateNodeReward,
   calculateTaskReward,
   calculateReferralReward,

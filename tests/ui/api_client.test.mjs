@@ -74,6 +74,9 @@ describe('API client against the test network', () => {
       assert.deepEqual(await pageState(), { balance: 25 * i, remaining: 3 - i });
     }
     assert.deepEqual(await account(), { address, balance: 75, nonce: 0 });
+    // Each request named the engine's node id, which the network counts.
+    const nodeId = await page.evaluate(() => window.Worker.NodeIdentity.getNodeId());
+    assert.equal(JSON.parse(fs.readFileSync(net.stateFile, 'utf8')).networks.testnet.faucet.node[nodeId], 3);
     assert.equal(await page.$eval('#requestFaucetBtn', (b) => b.disabled), true);
     assert.equal(await page.$eval('#faucetQuotaText', (e) => e.textContent), 'Faucet limit reached for this wallet');
     assert.equal(await page.evaluate((k) => localStorage.getItem(k), `ledger_authoritative::testnet::${address}`), 'true');
@@ -153,6 +156,15 @@ describe('API client against the test network', () => {
     while (!pages.bridge.stderr().includes(installer) && Date.now() < deadline) await new Promise((r) => setTimeout(r, 100));
     assert.match(pages.bridge.stderr(), new RegExp(`"opened":"url","target":"${installer.replace(/\./g, '\\.')}"`));
     assert.match(await page.$eval('#logs', (e) => e.textContent), /Update available: 0\.1\.3 -> 0\.2\.0/);
+
+    // A release with installers for Windows only: this Linux program opens none of them.
+    const windowsOnly = 'https://downloads.example/veltrane-node-0.3.0-setup.exe';
+    writeRelease({ version: '0.3.0', platforms: { 'windows-x86_64': { url: windowsOnly, signature: 'none' } }, downloads: { nsis: windowsOnly } });
+    await clearToasts();
+    await page.evaluate(() => window.updateNode());
+    await waitForToast(page, 'No installer for Linux in release 0.3.0; see the release page');
+    await page.waitForTimeout(500);
+    assert.ok(!pages.bridge.stderr().includes(windowsOnly), 'no Windows installer was opened');
     writeRelease({ version: '0.1.3' });
   });
 

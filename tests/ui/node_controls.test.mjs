@@ -144,7 +144,7 @@ describe('node controls against the test network', () => {
   });
 
   test('started: the host beats and each beat re-renders the page, the engine ticks, the labels and log follow', async () => {
-    // The last run ended two hours ago: the engine's first tick counts the gap, so a reward accrues at once.
+    // The last run ended two hours ago: those hours were no running time.
     await page.evaluate(() => {
       window.state.lastTick = Date.now() - 2 * 3600 * 1000;
       window.__trail.length = 0;
@@ -162,9 +162,9 @@ describe('node controls against the test network', () => {
     const between = trail.split('tick').slice(1, -1);
     assert.ok(between.length >= 5 && between.every((part) => part.includes('render')), `a render pass between every two beats: ${trail}`);
 
-    await page.waitForFunction((b) => window.state.blocks >= b + 1440 + 1, blocks, { timeout: 15000 });
-    const { uptime, claimable } = await stateOf(page, 'uptime', 'claimable');
-    assert.ok(uptime > 2 && claimable > 0, `uptime ${uptime}, claimable ${claimable}`);
+    await page.waitForFunction((b) => window.state.blocks >= b + 2, blocks, { timeout: 15000 });
+    const { uptime } = await stateOf(page, 'uptime');
+    assert.ok(uptime > 0 && uptime < 0.01, `uptime ${uptime}: the engine counts its ticks, not the two hours before`);
     const [stored, lastTick] = await page.evaluate(() => [localStorage.getItem('node_last_tick'), window.state.lastTick]);
     assert.equal(stored, String(lastTick));
   });
@@ -400,32 +400,34 @@ describe('node controls against the test network', () => {
     await page.click('#stopStorageTaskBtn');
   });
 
-  test('three failed heartbeats stop the node, with the log lines of each failure and of the stop', async () => {
+  test('a network that fails: the node keeps running and shows offline, retries, and is in touch again by itself', async () => {
     const fresh = await ui.context.newPage();
     await intoDashboard(fresh, env.pages.url);
     await fresh.waitForFunction(() => window.state.storagePath !== '');
+    await followHostTicks(fresh);
     const gone = `http://127.0.0.1:${await closedPort()}`;
     await fresh.evaluate((base) => window.Worker.init(window.state, base), gone);
     await openTab(fresh, 'node');
     await fresh.click('#storageToggle');
     assert.equal(await text(fresh, '#storageStatus'), 'Running');
-    const failures = () => fresh.evaluate(() => document.getElementById('logs').textContent.split('\n').filter((l) => l.endsWith('] ERROR Heartbeat failed')).length);
-    for (let n = 1; n <= 3; n++) {
-      await fresh.waitForFunction((k) => document.getElementById('logs').textContent.split('\n').filter((l) => l.endsWith('] ERROR Heartbeat failed')).length >= k, n, { timeout: 15000 });
-      await fresh.evaluate(() => { window.state._lastHeartbeat = 0; }); // the next tick beats again, not 30 s later
-    }
-    await waitForLogMessage(fresh, 'ERROR Node stopped after repeated runtime failures');
-    assert.equal(await failures(), 3);
-    const lines = await logMessages(fresh);
-    assert.deepEqual(lines.slice(lines.lastIndexOf('ERROR Heartbeat failed'), lines.lastIndexOf('ERROR Heartbeat failed') + 2),
-      ['ERROR Heartbeat failed', 'ERROR Node stopped after repeated runtime failures']);
-    assert.deepEqual([await text(fresh, '#storageStatus'), await text(fresh, '#storageToggle'), await text(fresh, '#nodeStatus')], ['Stopped', '▶ Start', 'Stopped']);
-    assert.equal(await fresh.evaluate(() => localStorage.getItem('node_running')), 'false');
-    await fresh.evaluate(() => window.Worker.stop());
+    // The first heartbeat fails: offline at once, and still running, page and host alike.
+    await waitForLogMessage(fresh, 'ERROR Network unreachable: the node keeps running and retries');
+    assert.match(await text(fresh, '#nodeNetworkStatus'), /^Offline: network unreachable since \d\d:\d\d.*, retrying$/);
+    assert.equal(await text(fresh, '#nodeStatusDetail'), await text(fresh, '#nodeNetworkStatus'));
+    const ticks = await hostTicks(fresh);
+    await fresh.waitForFunction((n) => window.__hostTicks > n + 1, ticks, { timeout: 10000 });
+    assert.deepEqual([await text(fresh, '#storageStatus'), await text(fresh, '#nodeStatus')], ['Running', 'Running']);
+    assert.equal(await fresh.evaluate(() => localStorage.getItem('node_running')), 'true');
+    // The network answers again (here: its address is one that answers): the retry finds it, with no click.
+    await fresh.evaluate((base) => window.Worker.init(window.state, base), env.network.url);
+    await waitForLogMessage(fresh, 'Network reachable again', 30000);
+    await fresh.waitForFunction(() => document.getElementById('nodeNetworkStatus').textContent.startsWith('In touch with the network: last heartbeat acknowledged'));
+    await fresh.click('#stopStorageTaskBtn');
     await fresh.close();
+    assert.deepEqual(ui.errors, []);
   });
 
-  test('relaunched with the node marked running: it shows running while the engine stays idle, and the ticker counts the silent hour', async () => {
+  test('relaunched with the node marked running: it resumes, engine, host and heartbeat, and the stopped hour is not counted', async () => {
     const fresh = await ui.context.newPage();
     await fresh.goto(env.pages.url);
     await fresh.evaluate(() => {
@@ -433,21 +435,23 @@ describe('node controls against the test network', () => {
       localStorage.setItem('node_last_tick', String(Date.now() - 3600 * 1000));
     });
     await intoDashboard(fresh, env.pages.url);
+    await followHostTicks(fresh);
+    await waitForLogMessage(fresh, 'Node resumed');
     assert.deepEqual([await text(fresh, '#storageStatus'), await text(fresh, '#nodeStatus')], ['Running', 'Running']);
-    assert.equal(await fresh.evaluate(() => window.state.uptime), 0, 'uptime counts from 0 at every load');
-    await fresh.waitForFunction(() => window.state.uptime > 0, null, { timeout: 8000 });
-    const { uptime, lastTick } = await stateOf(fresh, 'uptime', 'lastTick');
-    assert.ok(uptime > 1 && uptime < 1.01, `uptime ${uptime}`);
-    assert.equal(await fresh.evaluate(() => localStorage.getItem('node_last_tick')), String(lastTick));
-    assert.ok(!(await logMessages(fresh)).includes('Worker runtime started'), 'the engine stays idle');
+    await fresh.waitForFunction(() => window.__hostTicks >= 2, null, { timeout: 10000 });
+    await waitForLogMessage(fresh, 'Heartbeat sent');
+    await fresh.waitForFunction(() => window.state.blocks >= 1 && document.getElementById('nodeNetworkStatus').textContent.startsWith('In touch'));
+    const { uptime } = await stateOf(fresh, 'uptime');
+    assert.ok(uptime < 0.01, `uptime ${uptime}: the hour before the relaunch was counted`);
 
     // Stopped, the ticker counts downtime instead.
     await openTab(fresh, 'node');
     const downtime = (await stateOf(fresh, 'downtimeMinutes')).downtimeMinutes;
     await fresh.click('#stopStorageTaskBtn');
+    const stoppedUptime = (await stateOf(fresh, 'uptime')).uptime;
     await fresh.waitForFunction((d) => window.state.downtimeMinutes > d, downtime, { timeout: 8000 });
     assert.equal(await fresh.evaluate(() => Number(localStorage.getItem('node_downtime_minutes'))), (await stateOf(fresh, 'downtimeMinutes')).downtimeMinutes);
-    assert.equal((await stateOf(fresh, 'uptime')).uptime, uptime);
+    assert.equal((await stateOf(fresh, 'uptime')).uptime, stoppedUptime, 'no uptime while stopped');
     await fresh.close();
     assert.deepEqual(ui.errors, []);
   });

@@ -72,7 +72,7 @@ describe('node engine and peer list, desktop mode, against the test network', ()
     assert.equal(count, 8);
   });
 
-  test('a start counts the time since the last tick; a real 5 s tick then advances uptime, blocks and rewards', async () => {
+  test('a start counts none of the time before it; a real 5 s tick then advances uptime, blocks and rewards', async () => {
     await page.evaluate(() => {
       localStorage.setItem('staked', '1');
       localStorage.setItem('blocks', '0');
@@ -82,20 +82,20 @@ describe('node engine and peer list, desktop mode, against the test network', ()
     const first = await page.evaluate(() => {
       const s = window.state;
       s.storage = 25; // the worked example's allocation
-      s.lastTick = Date.now() - 10 * 3600 * 1000; // the previous run ended ten hours ago
+      s.uptime = 10; // ten hours run before
+      s.lastTick = Date.now() - 10 * 3600 * 1000; // the previous run ended ten hours ago: no running time
       s.nodeRunning = true; // as the node controls do before starting the engine
       window.Worker.start();
       return { uptime: s.uptime, blocks: s.blocks, claimable: s.claimable, lastTick: s.lastTick, storage: s.storage };
     });
-    // The worked example: 10 h and 25 GB earn 0.001415 VELT an hour, here for ten hours.
     assert.equal(first.storage, 25);
-    assert.ok(Math.abs(first.uptime - 10) < 1e-5, `uptime ${first.uptime}`);
-    assert.equal(first.blocks, 7200);
-    assert.ok(Math.abs(first.claimable - 0.01415) < 1e-8, `claimable ${first.claimable}`);
+    assert.ok(Math.abs(first.uptime - 10) < 1e-5, `uptime ${first.uptime}: the ten stopped hours are not uptime`);
+    assert.equal(first.blocks, 1, 'nor blocks');
+    assert.ok(first.claimable < 1e-8, `claimable ${first.claimable}: nor reward`);
     const lines = await engineLog(page);
     for (const line of [
-      'info: Reward pending +0.014150 VELT | Claimable 0.014150 VELT',
-      'info: Runtime 10.00h | Blocks 7200 | Peers 8 | Claimable 0.014150 VELT',
+      'info: Reward pending +0.000000 VELT | Claimable 0.000000 VELT',
+      'info: Runtime 10.00h | Blocks 1 | Peers 8 | Claimable 0.000000 VELT',
       'info: Worker runtime started',
     ]) assert.ok(lines.includes(line), `${line}\nnot in\n${lines.join('\n')}`);
 
@@ -112,7 +112,8 @@ describe('node engine and peer list, desktop mode, against the test network', ()
     assert.equal(second.blocks, first.blocks + 1);
     assert.ok(Math.abs(second.uptime - first.uptime - seconds / 3600) < 1e-9);
     const accrued = second.claimable - first.claimable;
-    assert.ok(accrued > 0.0000015 && accrued < 0.0000025, `accrued ${accrued}`); // about 0.001415 VELT/h × 5 s
+    // The worked example: 10 h and 25 GB earn 0.001415 VELT an hour, here for about 5 s.
+    assert.ok(accrued > 0.0000015 && accrued < 0.0000025, `accrued ${accrued}`);
     assert.deepEqual(second.stored, [String(second.blocks), String(second.lastTick), String(second.claimable), '8']);
   });
 

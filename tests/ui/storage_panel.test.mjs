@@ -327,6 +327,23 @@ describe('a picked folder that disappears', () => {
     }
     assert.deepEqual(ui.errors, []);
   });
+  test('more than the disk can give: refused naming both numbers, the capacity taken back at once, the stake standing', async () => {
+    const before = await stateOf(page, 'storage', 'staked', 'balance');
+    const hostBefore = (await env.pages.bridge.invoke('storage_status')).value;
+    await page.click('#openStorageModalBtn');
+    await clearToasts(page);
+    await allocate(page, '1000000', '0.5');
+    const shown = await page.waitForFunction(() => [...document.querySelectorAll('.toast')].map((t) => t.textContent).find((t) => t.startsWith('Not enough disk space')));
+    const asked = Math.round(before.storage + 1000000);
+    assert.match(await shown.jsonValue(), new RegExp(`^Not enough disk space: ${asked} GB asked, \\d+ GB available in this folder$`));
+    const after = await stateOf(page, 'storage', 'staked', 'balance');
+    close(after.storage, before.storage, 'the refused capacity is not kept');
+    close(after.staked, before.staked + 0.5, 'the stake stands');
+    close(after.balance, before.balance - 0.5, 'and is not returned');
+    assert.equal(await page.evaluate(() => localStorage.getItem('storage')), String(before.storage));
+    assert.equal((await env.pages.bridge.invoke('storage_status')).value.capacity_gb, hostBefore.capacity_gb, 'the host recorded nothing');
+    await page.keyboard.press('Escape');
+  });
 });
 
 describe('a cancelled folder dialog', () => {
@@ -359,6 +376,13 @@ describe('a cancelled folder dialog', () => {
       assert.deepEqual(await stateOf(page, 'storage', 'staked', 'balance', 'storagePath'), { storage: 35, staked: 1, balance: 9, storagePath: '' }, `attempt ${attempt}`);
     }
     assert.equal((await env.pages.bridge.invoke('storage_status')).value.capacity_gb, 0, 'the host recorded nothing');
+  });
+
+  test('after a cancelled attempt, one with other values is another allocation: both stand', async () => {
+    await clearToasts(page);
+    await allocate(page, '5', '0.5');
+    await waitForToast(page, 'Select a storage folder before allocating');
+    assert.deepEqual(await stateOf(page, 'storage', 'staked', 'balance'), { storage: 40, staked: 1.5, balance: 8.5 });
   });
 });
 

@@ -1,5 +1,5 @@
-// The node engine under Node: reward formulas, the node id, the health rule
-// and the tick's arithmetic (time mocked, so five-second ticks come at once).
+// The node engine under Node: reward formulas, the node id, the contact
+// with the network and the tick's arithmetic (time mocked, so five-second ticks come at once).
 // In Node there is no page bridge and no page origin, so nothing is sent to
 // a network here; the Chromium tests cover the calls.
 import './local_storage.mjs';
@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { afterEach, beforeEach, test } from 'node:test';
 
 globalThis.window = new EventTarget();
-const { NodeHealth, Worker, calculateNodeReward, calculateReferralReward, calculateTaskReward } = await import('../../../ui/worker.js');
+const { NetworkContact, Worker, calculateNodeReward, calculateReferralReward, calculateTaskReward } = await import('../../../ui/worker.js');
 
 const logged = [];
 window.addEventListener('node:runtime-log', (e) => logged.push(`${e.detail.level}: ${e.detail.message}`));
@@ -16,7 +16,7 @@ window.addEventListener('node:runtime-log', (e) => logged.push(`${e.detail.level
 beforeEach(() => {
   localStorage.clear();
   logged.length = 0;
-  NodeHealth.ok();
+  NetworkContact.failures = 0;
 });
 afterEach(() => Worker.stop());
 
@@ -99,34 +99,32 @@ test('the snapshot reads the state by type, fields in order', () => {
   assert.equal(snap.nodeId, localStorage.getItem('node_id'));
 });
 
-test('the health rule: the third failure in a row stops the node; a sent heartbeat resets the count', (t) => {
+test('contact with the network: failures mark the node offline and space the retries; an acknowledgement brings it back; nothing stops it', (t) => {
   const warned = t.mock.method(console, 'warn', () => {});
+  const NOW = Date.UTC(2026, 2, 1, 12, 0, 0);
   const state = { nodeRunning: true };
   Worker.init(state, '');
   const steps = [
-    // what happens, then: failures, nodeRunning, stored node_running, new log lines
-    ['fail', 1, true, null, ['error: Heartbeat failed']],
-    ['fail', 2, true, null, ['error: Heartbeat failed']],
-    ['ok', 0, true, null, []],
-    ['fail', 1, true, null, ['error: Heartbeat failed']],
-    ['fail', 2, true, null, ['error: Heartbeat failed']],
-    ['fail', 3, false, 'false', ['error: Heartbeat failed', 'error: Node stopped after repeated runtime failures']],
-    ['restart', 3, true, 'true', []],
-    // Starting again does not reset the count: the next failure stops it again.
-    ['fail', 4, false, 'false', ['error: Heartbeat failed', 'error: Node stopped after repeated runtime failures']],
+    // what happens at which second, then: failures, offline since, next heartbeat at (s), new log lines
+    ['fail', 0, 1, 0, 15, ['error: Heartbeat failed', 'error: Network unreachable: the node keeps running and retries']],
+    ['fail', 15, 2, 0, 45, ['error: Heartbeat failed']],
+    ['fail', 45, 3, 0, 90, ['error: Heartbeat failed']],
+    ['fail', 90, 4, 0, 135, ['error: Heartbeat failed']],  // at most 45 s apart
+    ['ok', 135, 0, null, 135, ['info: Network reachable again']],
+    ['fail', 200, 1, 200, 215, ['error: Heartbeat failed', 'error: Network unreachable: the node keeps running and retries']],
   ];
-  for (const [what, failures, running, stored, lines] of steps) {
+  for (const [what, second, failures, since, next, lines] of steps) {
     logged.length = 0;
-    if (what === 'fail') NodeHealth.fail('Heartbeat failed');
-    else if (what === 'ok') NodeHealth.ok();
-    else {
-      state.nodeRunning = true;
-      localStorage.setItem('node_running', 'true');
-    }
-    assert.deepEqual([NodeHealth.failures, state.nodeRunning, localStorage.getItem('node_running'), logged], [failures, running, stored, lines], `${what} → ${failures}`);
+    const now = NOW + second * 1000;
+    if (what === 'fail') NetworkContact.failed('Heartbeat failed', now);
+    else NetworkContact.acknowledged(now);
+    const offline = since === null ? null : NOW + since * 1000;
+    assert.deepEqual([NetworkContact.failures, state.networkOfflineSince, state._nextHeartbeat, logged, state.nodeRunning],
+      [failures, offline, NOW + next * 1000, lines, true], `${what} at ${second} s`);
   }
+  assert.equal(state.networkAckAt, NOW + 135000);
   assert.deepEqual(warned.mock.calls[0].arguments, ['Node error:', 'Heartbeat failed']);
-  assert.equal(NodeHealth.maxFailures, 3);
+  assert.equal(localStorage.getItem('node_running'), null, 'the stored flag is never touched');
 });
 
 // A state as the dashboard builds it, running, with 25 GB and a stake.
@@ -137,35 +135,44 @@ function runningState(fields = {}) {
 const NOW = Date.UTC(2026, 2, 1, 12, 0, 0);
 const HOUR = 3600 * 1000;
 
-test('a start counts the whole gap since the stored last tick; each 5 s tick then adds one block and its share of the reward', (t) => {
+test('a start counts none of the time before it; each 5 s tick then counts the time since the last one, a block per 5 s and its share of the reward', (t) => {
   t.mock.timers.enable({ apis: ['setInterval', 'Date'], now: NOW });
+  // Stopped an hour ago: that hour was no running time.
   const state = runningState({ lastTick: NOW - HOUR, blocks: 10, claimable: 0.5, earned: 2 });
   Worker.init(state, '');
   Worker.start();
-  // 0.01 × min(1.2, 1/100) × log10(26): 0.000141 per hour, for one hour.
   assert.deepEqual(
-    { uptime: state.uptime, blocks: state.blocks, peers: state.peers, lastTick: state.lastTick, claimable: state.claimable, earned: state.earned },
-    { uptime: 1, blocks: 730, peers: 3, lastTick: NOW, claimable: 0.500141, earned: 2.000141 },
-  );
-  assert.deepEqual(
-    ['blocks', 'peers', 'node_last_tick', 'claimable', 'earned'].map((k) => localStorage.getItem(k)),
-    ['730', '3', String(NOW), '0.500141', '2.000141'],
+    { uptime: state.uptime, blocks: state.blocks, lastTick: state.lastTick, claimable: state.claimable, earned: state.earned },
+    { uptime: 0, blocks: 11, lastTick: NOW, claimable: 0.5, earned: 2 },
   );
   assert.deepEqual(logged, [
-    'info: Reward pending +0.000141 VELT | Claimable 0.500141 VELT',
-    'info: Runtime 1.00h | Blocks 730 | Peers 3 | Claimable 0.500141 VELT',
+    'info: Reward pending +0.000000 VELT | Claimable 0.500000 VELT',
+    'info: Runtime 0.00h | Blocks 11 | Peers 3 | Claimable 0.500000 VELT',
     'info: Worker runtime started',
   ]);
 
+  // A page held up for an hour while the node ran (its timers throttled):
+  // the next tick counts the hour. 0.01 × min(1.2, 1/100) × log10(26): 0.000141 per hour.
   logged.length = 0;
+  state.lastTick = NOW + 5000 - HOUR;
   t.mock.timers.tick(5000);
-  assert.equal(state.blocks, 731);
+  assert.deepEqual(
+    { uptime: state.uptime, blocks: state.blocks, peers: state.peers, lastTick: state.lastTick, claimable: state.claimable, earned: state.earned },
+    { uptime: 1, blocks: 731, peers: 3, lastTick: NOW + 5000, claimable: 0.500141, earned: 2.000141 },
+  );
+  assert.deepEqual(
+    ['blocks', 'peers', 'node_last_tick', 'claimable', 'earned'].map((k) => localStorage.getItem(k)),
+    ['731', '3', String(NOW + 5000), '0.500141', '2.000141'],
+  );
+  assert.deepEqual(logged, [], 'reward and runtime lines come at most every 30 seconds');
+
+  t.mock.timers.tick(5000);
+  assert.equal(state.blocks, 732);
   assert.equal(state.uptime, 1 + 5 / 3600);
   assert.ok(Math.abs(state.claimable - (0.500141 + (0.000142 * 5) / 3600)) < 1e-12, String(state.claimable));
   assert.ok(Math.abs((state.earned - 2) - (state.claimable - 0.5)) < 1e-12, 'earned grows with claimable');
-  assert.deepEqual(logged, [], 'reward and runtime lines come at most every 30 seconds');
 
-  for (let i = 0; i < 5; i++) t.mock.timers.tick(5000);
+  for (let i = 0; i < 4; i++) t.mock.timers.tick(5000);
   assert.equal(state.blocks, 736);
   assert.deepEqual(logged, [], 'exactly 30 seconds later is not yet more than 30');
   t.mock.timers.tick(5000);
@@ -178,18 +185,18 @@ test('tick edge cases: clock set back, no storage, no peers, stored peers, a sto
     {
       why: 'a last tick in the future (the clock was set back) adds no time, one block',
       state: { lastTick: NOW + HOUR, uptime: 2, blocks: 5, claimable: 1 },
-      expect: { uptime: 2, blocks: 6, claimable: 1, lastTick: NOW },
+      expect: { uptime: 2, blocks: 6, claimable: 1, lastTick: NOW + 5000 },
     },
     {
       why: 'a last tick that is no number adds no time',
       state: { lastTick: undefined, uptime: 2, blocks: 5, claimable: 1 },
-      expect: { uptime: 2, blocks: 6, claimable: 1, lastTick: NOW },
+      expect: { uptime: 2, blocks: 6, claimable: 1, lastTick: NOW + 5000 },
     },
     {
       why: 'no storage: no reward and no reward line, the runtime line still',
       state: { lastTick: NOW - HOUR, storage: 0, claimable: 1 },
       expect: { uptime: 1, claimable: 1 },
-      lines: ['info: Runtime 1.00h | Blocks 720 | Peers 3 | Claimable 1.000000 VELT', 'info: Worker runtime started'],
+      lines: ['info: Runtime 1.00h | Blocks 720 | Peers 3 | Claimable 1.000000 VELT'],
     },
     { why: 'no peers known anywhere: one', state: { peers: 0 }, expect: { peers: 1 } },
     { why: 'a peer count that is no number: one', state: { peers: 'many' }, expect: { peers: 1 } },
@@ -203,17 +210,23 @@ test('tick edge cases: clock set back, no storage, no peers, stored peers, a sto
     {
       why: 'a stopped node: the tick leaves everything alone',
       state: { nodeRunning: false, lastTick: NOW - HOUR, blocks: 4 },
-      expect: { uptime: 0, blocks: 4, lastTick: NOW - HOUR },
-      lines: ['info: Worker runtime started'],
+      expect: { uptime: 0, blocks: 4, lastTick: NOW - HOUR + 5000 },  // as set before the tick
+      lines: [],
     },
   ];
   for (const c of cases) {
+    t.mock.timers.reset();
+    t.mock.timers.enable({ apis: ['setInterval', 'Date'], now: NOW });
     localStorage.clear();
     logged.length = 0;
     if (c.stored) localStorage.setItem('vtn_peers', JSON.stringify(c.stored));
     const state = runningState(c.state);
     Worker.init(state, '');
-    Worker.start();
+    Worker.start();  // counts nothing before it: the case's state is set again for the next tick
+    logged.length = 0;
+    Object.assign(state, runningState(c.state), { _lastRuntimeLog: undefined, _lastRewardLog: undefined });
+    if (typeof c.state.lastTick === 'number') state.lastTick = c.state.lastTick + 5000;
+    t.mock.timers.tick(5000);
     const seen = Object.fromEntries(Object.keys(c.expect).map((k) => [k, state[k]]));
     assert.deepEqual(seen, c.expect, c.why);
     if (c.lines) assert.deepEqual(logged, c.lines, c.why);
@@ -234,7 +247,7 @@ test('start and stop: one timer however often; a stopped node resumes ticking wh
   assert.equal(state.blocks, 0, 'the timer fires, the ticks do nothing');
   state.nodeRunning = true;
   t.mock.timers.tick(5000);
-  assert.equal(state.blocks, 3, 'the first running tick counts the 15 s since the last one');
+  assert.equal(state.blocks, 3, 'the first running tick counts the 15 s since the start');
   for (let i = 0; i < 50; i++) {
     Worker.stop();
     Worker.start();

@@ -1,0 +1,20 @@
+// What the node's status line says beside Running or Stopped: how its
+// contact with the network stands and how fresh that is.
+const clock = (time) => new Date(time).toLocaleTimeString(undefined, { hour: '2-digit', minute: '2-digit' });
+
+function ago(ms) {
+  const seconds = Math.max(0, Math.round(ms / 1000));
+  if (seconds < 60) return `${seconds} s ago`;
+  const minutes = Math.floor(seconds / 60);
+  return `${minutes} min ago`;
+}
+
+// `node`: { running, paused, networkUsed, ackAt, offlineSince } at `now`.
+export function nodeContactText({ running, paused, networkUsed, ackAt, offlineSince }, now = Date.now()) {
+  if (!running) return 'Not running';
+  if (paused) return 'Paused';
+  if (!networkUsed) return 'Not reporting to a network';
+  if (typeof offlineSince === 'number') return `Offline: network unreachable since ${clock(offlineSince)}, retrying`;
+  if (typeof ackAt === 'number') return `In touch with the network: last heartbeat acknowledged ${ago(now - ackAt)}`;
+  return 'Contacting the network';
+}
