@@ -37,6 +37,20 @@ function startBadPeer() {
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
+// The test network started with `args`, and the dashboard on it through the
+// bridge, on the wallet tab; `clock`: the page's clock is installed first.
+async function walletOnNetwork(args, { clock = false } = {}) {
+  const net = await startNetwork({ args });
+  const pages = await desktopPages({ args: ['--deployment', writeDeployment({ api: net.url })] });
+  const { browser, page } = await openBrowser();
+  if (clock) await page.clock.install();
+  await intoDashboard(page, pages.url);
+  await page.evaluate(() => window.showTab('wallet'));
+  await settled(page);
+  const address = await page.evaluate(() => window.state.address);
+  return { net, pages, browser, page, address };
+}
+
 describe('API client against the test network', () => {
   let net;
   let pages;
@@ -51,13 +65,7 @@ describe('API client against the test network', () => {
 
   before(async () => {
     writeRelease({ version: '0.1.3' });
-    net = await startNetwork({ args: ['--release', releaseFile] });
-    pages = await desktopPages({ args: ['--deployment', writeDeployment({ api: net.url })] });
-    ({ browser, page } = await openBrowser());
-    await intoDashboard(page, pages.url);
-    await page.evaluate(() => window.showTab('wallet'));
-    await settled(page);
-    address = await page.evaluate(() => window.state.address);
+    ({ net, pages, browser, page, address } = await walletOnNetwork(['--release', releaseFile]));
   });
   after(async () => {
     await browser?.close();
@@ -288,15 +296,8 @@ describe('answers lost, late or malformed', () => {
   };
 
   before(async () => {
-    net = await startNetwork({ args: ['--test-controls'] });
-    pages = await desktopPages({ args: ['--deployment', writeDeployment({ api: net.url })] });
-    ({ browser, page } = await openBrowser());
     // The page's clock runs as ever, and is moved on by hand past a time limit.
-    await page.clock.install();
-    await intoDashboard(page, pages.url);
-    await page.evaluate(() => window.showTab('wallet'));
-    await settled(page);
-    address = await page.evaluate(() => window.state.address);
+    ({ net, pages, browser, page, address } = await walletOnNetwork(['--test-controls'], { clock: true }));
   });
   after(async () => {
     await browser?.close();
