@@ -39,7 +39,7 @@ function canvasFor(id) {
 }
 
 // The wallet chart plots the ledger's earnings of the last days; with none
-// at all it says so instead of showing a flat line.
+// at all it draws no line and says so.
 function walletSeries() {
   const entries = state.address ? RewardLedger.get(state.address) : [];
   return { count: entries.length, ...dailyEarnings(entries) };
@@ -62,7 +62,7 @@ export function initWalletChart() {
       labels: series.labels,
       datasets: [{
         label: 'VELT Earnings', data: series.values, borderColor: '#06b6d4',
-        backgroundColor: 'rgba(6,182,212,0.15)', fill: true, tension: 0.4,
+        backgroundColor: 'rgba(6,182,212,0.15)', fill: true, tension: 0.4, hidden: !series.any,
       }],
     },
     options: {
@@ -86,6 +86,7 @@ export function updateWalletChart() {
   charts.walletEntries = series.count;
   chart.data.labels = series.labels;
   chart.data.datasets[0].data = series.values;
+  chart.data.datasets[0].hidden = !series.any;
   showWalletEmpty(!series.any);
   chart.update();
 }
