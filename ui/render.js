@@ -51,7 +51,9 @@ function drawNodeContact() {
     ackAt: state.networkAckAt,
     offlineSince: state.networkOfflineSince,
   });
-  for (const id of ['nodeStatusDetail', 'nodeNetworkStatus']) setText(byId(id), text);
+  setText(byId('nodeNetworkStatus'), text);
+  // Under "Stopped" the tile needs no second word for it.
+  setText(byId('nodeStatusDetail'), state.nodeRunning === true ? text : '');
   byId('nodeNetworkStatus')?.classList.toggle('status-offline', typeof state.networkOfflineSince === 'number' && state.nodeRunning === true);
 }
 
