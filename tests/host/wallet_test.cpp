@@ -267,7 +267,11 @@ TEST_F(WalletTest, TheOnlyBackupOfAReplacedWalletOutlivesManyPinChanges) {
   EXPECT_EQ(opened, first);
   // A keystore whose owner is not known (written by hand, or by an earlier
   // version) is never pruned.
-  ASSERT_TRUE(write_file_atomically(keystore(), *read_whole_file(kept.front())));
+  // (Here: one of the second wallet's backups put in place by hand, while the
+  // note names the first wallet's keystore, just loaded.)
+  const auto of_second = std::find_if(kept.begin(), kept.end(), [&](const auto& p) { return p.filename().string().find(second) != std::string::npos; });
+  ASSERT_NE(of_second, kept.end());
+  ASSERT_TRUE(write_file_atomically(keystore(), *read_whole_file(*of_second)));
   for (int i = 0; i < 8; ++i) ok("wallet_save", {{"pin", "40000" + std::to_string(i)}});
   kept.assign(std::filesystem::directory_iterator(backups), {});
   EXPECT_EQ(std::count_if(kept.begin(), kept.end(), [](const auto& p) { return p.filename().string().find("unknown") != std::string::npos; }), 1);
