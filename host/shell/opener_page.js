@@ -25,6 +25,9 @@
       return;
     }
     if (!OUTSIDE_SCHEMES.includes(url.protocol)) return;
+    // The application's own pages stay with the browser showing them: their
+    // address may carry a secret that must not reach another program.
+    if (url.origin === window.location.origin) return;
     event.preventDefault();
     bridge.opener.openUrl(url.href).catch((err) => console.error(err));
   });

@@ -40,6 +40,11 @@ describe('bridge protocol', () => {
       { what: 'the secret in the query', path: `/index.html?${secret}` },
       { what: 'events outside the path', path: `/__bridge/events?token=${bridge.token}` },
       { what: 'events without the token', path: owned(bridge, '/__bridge/events?token=nope') },
+      { what: 'the secret and more', path: `/${secret}x/` },
+      { what: 'the secret and an escaped slash', path: `/${secret}%2F` },
+      { what: 'a doubled slash', path: `//${secret}/` },
+      { what: 'the secret in capitals', path: `/${secret.toUpperCase()}/` },
+      { what: 'a character of the secret escaped', path: `/%${secret.charCodeAt(0).toString(16)}${secret.slice(1)}/` },
     ];
     for (const c of strangers) {
       const res = await request(bridge, 'GET', c.path);
@@ -52,8 +57,17 @@ describe('bridge protocol', () => {
     assert.equal(page.status, 200);
     assert.ok(page.body.includes(bridge.token));
     assert.equal(page.headers['x-frame-options'], 'DENY');
-    assert.equal(page.headers['referrer-policy'], 'no-referrer');
     assert.equal(page.headers['set-cookie'], undefined);
+    // Whatever is served under the secret forbids referrers: pages, scripts, data, the fallback.
+    for (const file of ['/', '/app.js', '/manifest.web.json', '/nodeexplorer.html', '/no-such-page']) {
+      const res = await request(bridge, 'GET', owned(bridge, file));
+      assert.equal(res.headers['referrer-policy'], 'no-referrer', file);
+    }
+    // Commands under the path need the token as well.
+    for (const headers of [{}, { 'X-Veltrane-Token': 'x'.repeat(bridge.token.length) }]) {
+      const res = await request(bridge, 'POST', owned(bridge, '/__bridge/invoke'), JSON.stringify({ cmd: 'plugin:app|version' }), headers);
+      assert.equal(res.status, 403);
+    }
     // Typed without its last slash, the address leads to the pages.
     const bare = await request(bridge, 'GET', bridge.base.slice(0, -1));
     assert.equal(bare.status, 303);
@@ -83,6 +97,18 @@ describe('bridge protocol', () => {
       socket.on('error', reject);
     });
     assert.equal(two.split('HTTP/1.1 200').length - 1, 2);
+    // Half a head and the end of sending: nothing more can come, so the connection is closed at once.
+    const started = Date.now();
+    const partial = await new Promise((resolve, reject) => {
+      const socket = net.connect(bridge.port, '127.0.0.1', () => socket.end(`GET ${bridge.base} HTTP/1.1\r\nHost: 127.0.0.1:${bridge.port}\r\n`));
+      let data = '';
+      socket.on('data', (d) => { data += d; });
+      socket.on('close', () => resolve(data));
+      socket.on('error', reject);
+    });
+    assert.equal(partial, '', 'nothing is answered to half a request');
+    assert.ok(Date.now() - started < 5000, 'closed long before the head deadline');
+    assert.equal((await bridge.invoke('plugin:app|version')).value, '0.1.3');
   });
 
   test('another local account gets neither the pages nor the token', { skip: process.getuid?.() !== 0 && 'needs root to act as another account' }, async () => {

@@ -62,6 +62,22 @@ test('a plain link navigates inside the window', async () => {
   assert.equal(opened().length, before);
 });
 
+test('the application\'s own links are never handed to the system: their address carries the owner\'s secret', async () => {
+  await fresh();
+  for (const modifiers of [['Control'], ['Shift']]) {
+    assert.deepEqual(await clickAndSettle('#plain', modifiers), [], modifiers.join());
+    for (const p of browser.contexts()[0].pages().slice(1)) await p.close();
+    await page.bringToFront();
+  }
+  // Nor when a page asks for it outright: the bridge refuses its own address.
+  const own = new URL('second.html', bridge.url).href;
+  for (const address of [own, own.replace('127.0.0.1', 'localhost'), own.replace('http://127.0.0.1', 'HTTP://127.0.0.1')]) {
+    const refused = await page.evaluate((a) => window.__VELTRANE__.opener.openUrl(a).then(() => 'opened', (e) => e), address);
+    assert.match(String(refused), /own address/, address);
+  }
+  assert.ok(!opened().some((o) => o.target.includes(bridge.base)), 'the secret path was never handed over');
+});
+
 test('the page bridge facets work in a real browser', async () => {
   await fresh();
   const result = await page.evaluate(async () => {

@@ -91,7 +91,8 @@ http::Screening BridgeServer::screen(const http::Request& req) {
   if (!below) {
     // The owner's path typed without its last slash: the pages' relative
     // addresses need it.
-    if (req.path() == "/" + secrets_.auth) {
+    const std::string_view bare = req.path();
+    if (bare.size() == secrets_.auth.size() + 1 && bare[0] == '/' && same_secret(bare.substr(1), secrets_.auth)) {
       http::Response moved;
       moved.status = 303;
       moved.set("Location", "/" + secrets_.auth + "/");

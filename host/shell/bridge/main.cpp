@@ -16,6 +16,7 @@
 #include "platform/memory.h"
 #include "platform/posix_process.h"
 #include "platform/xdg_opener.h"
+#include "shell/bridge/own_address_guard.h"
 #include "shell/headless_services.h"
 #include "shell/bridge/bridge_options.h"
 #include "shell/bridge/bridge_server.h"
@@ -90,7 +91,7 @@ int main(int argc, char** argv) {
               << std::endl;
   });
   XdgOpener system_opener;
-  SystemOpener& opener = options->no_external ? static_cast<SystemOpener&>(recorder) : system_opener;
+  OwnAddressGuard opener(options->no_external ? static_cast<SystemOpener&>(recorder) : system_opener);
   // There is no window to show a dialog: the picker answers what the command line says.
   PresetFolderPicker picker(options->pick_folder_cancel ? std::nullopt : options->pick_folder);
   PosixProcess process(std::vector<std::string>(argv, argv + argc));
@@ -102,6 +103,7 @@ int main(int argc, char** argv) {
 
   BridgeServer server(*host->app, host->config, events, BridgeServer::Secrets{new_token(), new_token()});
   const int port = server.bind(options->port);
+  opener.set_port(port);
   if (port < 0) {
     std::cerr << "veltrane-node-bridge: cannot listen on 127.0.0.1:" << options->port
               << " (another program may be using that port; choose another with --port)\n";
