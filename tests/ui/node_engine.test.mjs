@@ -79,6 +79,8 @@ describe('node engine and peer list, desktop mode, against the test network', ()
       localStorage.setItem('claimable', '0');
     });
     await intoDashboard(page, pages.url);
+    // The host's storage status, read as the dashboard opens, is in: it sets the capacity too.
+    await page.waitForFunction(() => window.state.storagePath !== '');
     const first = await page.evaluate(() => {
       const s = window.state;
       s.storage = 25; // the worked example's allocation
