@@ -24,7 +24,7 @@ const NODE_SERIES = [
 ];
 const WATCHED = ['uptime', 'blocks', 'peers', 'claimable', 'genesisRuns', 'networkTestRuns'];
 
-const charts = { node: null, wallet: null, walletEntries: 0, lastSample: -Infinity, watching: false };
+const charts = { node: null, wallet: null, walletEntries: 0, walletDay: '', lastSample: -Infinity, watching: false };
 
 // Missing or non-numeric values count as 0.
 function number(value) {
@@ -40,9 +40,13 @@ function canvasFor(id) {
 
 // The wallet chart plots the ledger's earnings of the last days; with none
 // at all it draws no line and says so.
-function walletSeries() {
-  const entries = state.address ? RewardLedger.get(state.address) : [];
-  return { count: entries.length, ...dailyEarnings(entries) };
+const ledgerEntries = () => (state.address ? RewardLedger.get(state.address) : []);
+const today = () => new Date().toDateString();
+
+function walletSeries(entries) {
+  charts.walletEntries = entries.length;
+  charts.walletDay = today();
+  return dailyEarnings(entries);
 }
 
 function showWalletEmpty(empty) {
@@ -53,8 +57,7 @@ export function initWalletChart() {
   const canvas = canvasFor('walletChart');
   if (!canvas) return;
   charts.wallet?.destroy();
-  const series = walletSeries();
-  charts.walletEntries = series.count;
+  const series = walletSeries(ledgerEntries());
   showWalletEmpty(!series.any);
   charts.wallet = new window.Chart(canvas, {
     type: 'line',
@@ -76,14 +79,12 @@ export function initWalletChart() {
   });
 }
 
-// Redrawn when the ledger has new entries (or the day has turned).
-export function updateWalletChart() {
+// Redrawn when the ledger has new entries (or the day has turned); on other
+// render passes nothing is summed again.
+export function updateWalletChart(entries = ledgerEntries()) {
   const chart = charts.wallet;
-  if (!chart) return;
-  const series = walletSeries();
-  const day = series.labels[series.labels.length - 1];
-  if (series.count === charts.walletEntries && day === chart.data.labels[chart.data.labels.length - 1]) return;
-  charts.walletEntries = series.count;
+  if (!chart || (entries.length === charts.walletEntries && today() === charts.walletDay)) return;
+  const series = walletSeries(entries);
   chart.data.labels = series.labels;
   chart.data.datasets[0].data = series.values;
   chart.data.datasets[0].hidden = !series.any;
@@ -144,8 +145,8 @@ const setText = (id, text) => {
   if (el) el.textContent = text;
 };
 
-export function renderRewardFeed() {
-  const entries = state.address ? RewardLedger.get(state.address).slice(-5).reverse() : [];
+export function renderRewardFeed(ledger = ledgerEntries()) {
+  const entries = ledger.slice(-5).reverse();
   const amount = (e) => number(e?.amount).toFixed(6);
   const type = (e) => String(e?.type ?? '');
   const latest = entries.length ? `${type(entries[0])} ${amount(entries[0])} VELT` : 'None';
@@ -174,9 +175,11 @@ registerFeature({
     },
     'render:node-chart': (s) => updateNodeChart(s),
     'node-chart:update': (metrics) => updateNodeChart(metrics),
+    // The ledger is read once a pass, for the feed and the chart.
     'render:feeds': () => {
-      renderRewardFeed();
-      updateWalletChart();
+      const entries = ledgerEntries();
+      renderRewardFeed(entries);
+      updateWalletChart(entries);
     },
   },
 });

@@ -30,9 +30,8 @@ function tellHost(command) {
 // The network registry adapter, loaded the first time the node starts; a
 // load or a start that failed (the network away) is tried again, a little
 // later each time, for as long as the node runs, so that the node's record
-// comes back by itself when the network does.
-const REGISTRY_RETRY_STEP_MS = 15000;
-const REGISTRY_RETRY_LONGEST_MS = 45000;
+// comes back by itself when the network does (at the engine's pace for
+// heartbeats that failed).
 let registry = null;
 let registryRetry = null;
 let registryFailures = 0;
@@ -40,11 +39,10 @@ let registryFailures = 0;
 function retryRegistry() {
   if (registryRetry !== null || !state.nodeRunning) return;
   registryFailures += 1;
-  const wait = Math.min(REGISTRY_RETRY_STEP_MS * registryFailures, REGISTRY_RETRY_LONGEST_MS);
   registryRetry = setTimeout(() => {
     registryRetry = null;
     if (state.nodeRunning) startRegistry();
-  }, wait);
+  }, Worker.NetworkContact.retryAfter(registryFailures));
 }
 
 function startRegistry() {
