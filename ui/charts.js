@@ -145,8 +145,11 @@ const setText = (id, text) => {
   if (el) el.textContent = text;
 };
 
+// The figures carried over when the wallet's book began are no activity.
+const isActivity = (entry) => entry?.type !== 'opening';
+
 export function renderRewardFeed(ledger = ledgerEntries()) {
-  const entries = ledger.slice(-5).reverse();
+  const entries = ledger.filter(isActivity).slice(-5).reverse();
   const amount = (e) => number(e?.amount).toFixed(6);
   const type = (e) => String(e?.type ?? '');
   const latest = entries.length ? `${type(entries[0])} ${amount(entries[0])} VELT` : 'None';

@@ -7,10 +7,10 @@ import {
 import { registerFeature } from './features.js';
 import { toast } from './feedback.js';
 import { addHook } from './hooks.js';
-import { setLedgerAuthoritative } from './ledger.js';
 import { render } from './render.js';
 import { runtimeLog } from './runtime-log.js';
-import { RewardLedger, state } from './state.js';
+import { faucetConfirmed, pendingCredit } from './money.js';
+import { state } from './state.js';
 import { readNumber, storage } from './store.js';
 import { Worker } from './worker.js';
 
@@ -62,13 +62,11 @@ function creditLocally() {
     render();
     return;
   }
-  state.balance += 1;
-  storage.set('balance', state.balance);
-  setLedgerAuthoritative(false);
+  // The network never gave it: it is pending, apart from the funds.
+  pendingCredit('faucet', 'local_testnet', 1);
   storage.set(localCountKey(), count + 1);
   state.faucetMaxRequests = LOCAL_QUOTA;
   state.faucetRemaining = LOCAL_QUOTA - (count + 1);
-  RewardLedger.add({ type: 'faucet', source: 'local_testnet', amount: 1 });
   runtimeLog('Local faucet credited 1.00 VELT');
   render();
   toast('Local testnet faucet credited', 'success');
@@ -135,9 +133,9 @@ export async function requestTestnetFaucet() {
     render();
   }
   unsettled = null;
-  setLedgerAuthoritative(true);
-  state.balance = credit.balance;
-  storage.set('balance', state.balance);
+  // Credited to the book it was asked for; one no longer open learns of it
+  // at its next sync.
+  if (state.address === body.address && network() === body.network) faucetConfirmed(credit.balance, body.amount);
   state.faucetMaxRequests = credit.maxRequests;
   state.faucetRemaining = credit.remaining;
   runtimeLog('Testnet faucet credited from backend');

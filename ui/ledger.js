@@ -1,33 +1,31 @@
-// The remote ledger: the account sync and the rule for when the ledger's
-// balance replaces the local one, and the crediting of backend reward totals.
+// The remote ledger: the account sync (the network's balance goes to the
+// wallet's book, which keeps local stakes and claims on top of it) and the
+// crediting of backend reward totals.
 import { amountField, apiUrl, canUseRemoteApi, countField, fetchJson, MAX_VELT, record } from './api.js';
 import { registerFeature } from './features.js';
 import { addHook } from './hooks.js';
+import { networkBalance, networkReward } from './money.js';
 import { render } from './render.js';
 import { runtimeLog } from './runtime-log.js';
-import { RewardLedger, state } from './state.js';
+import { state } from './state.js';
 import { readNumber, storage } from './store.js';
 
 const network = () => state.network || 'testnet';
 
-// "true" once the remote ledger confirmed a credit or transfer for this
-// wallet on this network; "false" after a local faucet credit.
-export const authorityKey = () => `ledger_authoritative::${network()}::${state.address}`;
-export const setLedgerAuthoritative = (value) => storage.set(authorityKey(), value ? 'true' : 'false');
-
-// `options` go to the request (a transfer waits on it with a time limit).
-export async function syncLedgerAccount(options = {}) {
+// `options` go to the request (a transfer waits on it with a time limit);
+// `applyBalance: false` reads the account without moving the book (a
+// transfer whose outcome is unknown is settled first, as a transfer).
+export async function syncLedgerAccount({ applyBalance = true, ...options } = {}) {
   if (!state.address || !canUseRemoteApi()) return undefined;
   const query = { action: 'account', address: state.address, network: network() };
+  const address = state.address;
   const answer = await fetchJson(apiUrl('/api/ledger', query), options);
   const account = record(record(answer).account);
-  // Checked whatever the authority: a transfer builds on both.
+  // Both are read before anything changes: a transfer builds on both.
   const balance = amountField(account, 'balance', null);
   countField(account, 'nonce', 0);
-  if (storage.get(authorityKey()) === 'true') {
-    state.balance = balance ?? 0;
-    storage.set('balance', state.balance);
-  }
+  // An answer for a wallet or network no longer open changes nothing.
+  if (applyBalance && balance !== null && state.address === address && network() === query.network) networkBalance(balance);
   render();
   return account;
 }
@@ -48,12 +46,8 @@ export function applyBackendRewardDelta(type, total, source) {
   if (typeof total !== 'number' || !Number.isFinite(total) || total < 0 || total > MAX_VELT) return 0;
   const delta = Math.round((total - getCreditedBackendReward(type)) * 1e6) / 1e6;
   if (!(delta > 0)) return 0;
-  state.balance += delta;
-  state.earned += delta;
-  storage.set('balance', state.balance);
-  storage.set('earned', state.earned);
+  networkReward(type, source, delta);
   setCreditedBackendReward(type, total);
-  RewardLedger.add({ type, source, amount: delta });
   runtimeLog(`Reward pending +${delta.toFixed(6)} VELT from ${type}. Claimable ${Number(state.claimable || 0).toFixed(6)} VELT`);
   return delta;
 }

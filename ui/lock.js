@@ -4,6 +4,7 @@
 import { registerFeature } from './features.js';
 import { toast, uiConfirm } from './feedback.js';
 import { invokeSafe, isDesktopMode } from './host.js';
+import { closeBook } from './money.js';
 import { hydrate } from './state.js';
 import { storage } from './store.js';
 import { NodeWallet } from './wallet.js';
@@ -210,6 +211,7 @@ export async function continueIntoApp() {
 // Logging out stops the node: the host's worker too (and before the page
 // goes, so that it does not beat on behind the lock screen).
 export async function logout() {
+  closeBook();
   NodeWallet.lock();
   storage.del('node_running');
   storage.del('storage_paused');

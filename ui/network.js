@@ -2,7 +2,8 @@
 import { registerFeature } from './features.js';
 import { toast } from './feedback.js';
 import { runHookAsync } from './hooks.js';
-import { renderNetwork } from './render.js';
+import { openBook } from './money.js';
+import { render, renderNetwork } from './render.js';
 import { NETWORKS, state } from './state.js';
 import { storage } from './store.js';
 
@@ -13,6 +14,8 @@ export const NetworkManager = {
     const next = state.network === 'testnet' ? 'mainnet' : 'testnet';
     state.network = next;
     storage.set('network', next);
+    openBook();
+    render();
     renderNetwork();
     runHookAsync('network:switch', next);
     toast(`Switched to ${NETWORKS[next].label}`, 'success');

@@ -141,7 +141,7 @@ function stakeKind(name) {
   const refusal = stakeRefusal(amount);
   if (refusal === 'minimum') return toast('Minimum stake is 0.1 VELT', 'error');
   if (refusal === 'balance') return toast('Insufficient balance', 'error');
-  moveToStake(amount);
+  moveToStake(amount, name);
   runtimeLog(`Staked ${amount.toFixed(2)} VELT for ${kind.label}`);
   toast(`Staked ${amount.toFixed(2)} VELT`, 'success');
   addingStake.delete(name);

@@ -4,16 +4,16 @@
 // fallback bases while they are unreachable.
 import { ApiError, apiUrl, canUseRemoteApi, errorCode, fetchJson, getApiBase, jsonPost, record, rewardTotal } from './api.js';
 import { deployment } from './deployment.js';
-import { applyBackendRewardDelta, getCreditedBackendReward, setCreditedBackendReward } from './ledger.js';
+import { applyBackendRewardDelta } from './ledger.js';
 import { normalizeApiBase } from './ledger-text.js';
+import { dropPending, pendingCredit } from './money.js';
 import { MIN_CODE_LENGTH, parseReferralInput, sameWallet } from './referral-codes.js';
 import {
   clearActivation, dropPendingActivation, findReferrer, isActivated, markActivated, ownReferralCode,
   readPendingActivation, recordReferrers, storeMembers, storeOwnCode, storePendingActivation,
 } from './referral-store.js';
 import { render } from './render.js';
-import { RewardLedger, state } from './state.js';
-import { storage } from './store.js';
+import { state } from './state.js';
 import { calculateReferralReward } from './worker.js';
 
 const network = () => state.network || 'testnet';
@@ -49,17 +49,12 @@ export async function onReferralBases(request) {
 const postActivation = (body) =>
   onReferralBases((base) => fetchJson(apiUrl('/api/referral', undefined, base), jsonPost(body)));
 
-// The referee's reward for an activation made without the server. It is an
-// advance on the server's referral total: the credited total grows by it, so
-// that the server's total, once synced, does not pay it a second time.
+// The referee's reward for an activation made without the server: pending
+// until the network answers; the server's referral total, once the
+// activation reaches it, pays it for good.
 function creditLocalReward(code) {
   const { amount } = calculateReferralReward('referee');
-  state.earned = Number(state.earned || 0) + amount;
-  state.claimable = Number(state.claimable || 0) + amount;
-  storage.set('earned', state.earned);
-  storage.set('claimable', state.claimable);
-  setCreditedBackendReward('referral', getCreditedBackendReward('referral') + amount);
-  RewardLedger.add({ type: 'referral', source: `${code}:local`, amount });
+  pendingCredit('referral', `${code}:local`, amount);
 }
 
 function activateLocally(parsed, entered, referrer) {
@@ -141,6 +136,7 @@ export async function syncReferralStatus() {
     if (REFUSALS.has(code)) {
       console.warn('The server refused the referral activation made offline', code);
       dropPendingActivation();
+      dropPending('referral', 'activation_refused');
     } else if (!isOffline(code)) {
       throw err;
     }
@@ -162,5 +158,7 @@ export async function syncReferralStatus() {
   if (text(answer.activatedCode)) markActivated(answer.activatedCode);
   else clearActivation();
   applyBackendRewardDelta('referral', total, 'backend_referral');
+  // With no activation left to send, the server's total says what stands.
+  if (!readPendingActivation()) dropPending('referral');
   return true;
 }

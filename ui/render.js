@@ -57,8 +57,12 @@ function drawNodeContact() {
   byId('nodeNetworkStatus')?.classList.toggle('status-offline', typeof state.networkOfflineSince === 'number' && state.nodeRunning === true);
 }
 
+// Credits the network has not given are shown apart from the balance.
+const pendingText = () => (Number(state.pendingCredit) > 0 ? `+${fixed2(state.pendingCredit)} VELT pending, not confirmed by the network` : '');
+
 function drawOverviewTiles() {
   setText(byId('walletBalance'), `${fixed6(state.balance)} VELT`);
+  setText(byId('walletPendingDetail'), pendingText());
   setText(byId('nodeStatus'), state.nodeRunning ? 'Running' : 'Stopped');
   drawNodeContact();
   setText(byId('allocatedStorage'), `${state.storage} GB`);
@@ -112,6 +116,8 @@ export function render() {
     setAll('.stake', fixed2(state.staked));
     setText(byId('sideStake'), fixed2(state.staked));
     setAll('.node-detail-stake', `${fixed2(state.staked)} VELT`);
+    setAll('.pendingCredit', fixed2(state.pendingCredit));
+    for (const row of all('.pending-row')) row.classList.toggle('hidden', !(Number(state.pendingCredit) > 0));
   });
   draw('node details', () => {
     setAll('.node-detail-peers', String(state.peers));

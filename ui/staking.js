@@ -1,20 +1,18 @@
 // Staking VELT from the balance and claiming the node's accrued rewards.
-// Both are local: they change the page's state and store, not the ledger.
+// Both are local: the wallet's book records them, the network does not.
 import { registerFeature } from './features.js';
-import { reportUiError, toast } from './feedback.js';
+import { toast } from './feedback.js';
 import { runHook } from './hooks.js';
 import { MIN_STAKE, meetsMinimum } from './node-controls.js';
+import { claimAll, stakeFromFree } from './money.js';
 import { render } from './render.js';
 import { runtimeLog } from './runtime-log.js';
-import { RewardLedger, state } from './state.js';
-import { storage } from './store.js';
+import { state } from './state.js';
 
-// Moves an amount from the balance into the stake. No operation moves it back.
-export function moveToStake(amount) {
-  state.balance = Number(state.balance) - amount;
-  state.staked = Number(state.staked) + amount;
-  storage.set('balance', state.balance);
-  storage.set('staked', state.staked);
+// Moves an amount from the balance into the stake, for `source` (the node
+// kind staked for). No operation moves it back.
+export function moveToStake(amount, source = 'quick_stake') {
+  stakeFromFree(amount, source);
 }
 
 // Why an amount cannot be staked, or null when it can.
@@ -53,16 +51,7 @@ export function claimRewards() {
     runHook('render:feeds', state);
     return;
   }
-  state.balance = Number(state.balance) + amount;
-  state.claimable = 0;
-  storage.set('balance', state.balance);
-  storage.set('claimable', 0);
-  // The claim stands even when its ledger line cannot be written.
-  try {
-    RewardLedger.add({ type: 'claim', source: 'node_rewards', amount });
-  } catch (err) {
-    reportUiError('Reward ledger', err);
-  }
+  claimAll();
   const message = `Claimed ${amount.toFixed(6)} VELT`;
   runtimeLog(message);
   toast(message, 'success');

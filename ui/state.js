@@ -3,6 +3,7 @@
 import { deployment } from './deployment.js';
 import { registerFeature } from './features.js';
 import { reportUiError } from './feedback.js';
+import { bindMoney, openBook } from './money.js';
 import { composeKey, readFlag, readJson, readList, readNumber, storage, writeJson } from './store.js';
 
 export const NETWORKS = Object.freeze({
@@ -41,6 +42,7 @@ function recordFromStore() {
     storagePaused: false,
     earned: readNumber('earned', 0),
     claimable: readNumber('claimable', 0),
+    pendingCredit: 0,
     lastTick: readNumber('node_last_tick', Date.now()),
     storagePath: storage.get('storage_path') ?? '',
     storageUsedBytes: readNumber('storage_used_bytes', 0),
@@ -66,6 +68,7 @@ function watched(record) {
 // One state object for the life of the page: loading refills its record.
 const record = recordFromStore();
 export const state = watched(record);
+bindMoney(state, { ledgerFailure: (err) => reportUiError('Reward ledger', err) });
 
 // Builds the state from the page store (the module load of the dashboard).
 // The record is refilled directly, so no watcher runs for these fields.
@@ -83,11 +86,11 @@ export function rereadRuntimeFields() {
   state.peers = readNumber('peers', 3);
 }
 
-// Completes the state for an unlocked wallet.
+// Completes the state for an unlocked wallet: its money is its book's on
+// the selected network.
 export function hydrate(address) {
   state.address = address || '';
-  state.balance = readNumber('balance', 1);
-  state.staked = readNumber('staked', 0);
+  openBook();
   state.storage = readNumber('storage', 25);
 }
 
@@ -174,4 +177,4 @@ export function syncPublicNodeSnapshot() {
   });
 }
 
-registerFeature({ facilities: { state, hydrate, watch, getNetworkConfig, NETWORKS, RewardLedger, NodeRegistry } });
+registerFeature({ facilities: { state, hydrate, watch, getNetworkConfig, NETWORKS, RewardLedger, NodeRegistry, openBook } });

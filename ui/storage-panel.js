@@ -5,6 +5,7 @@ import { registerFeature } from './features.js';
 import { alert, openExternal, toast } from './feedback.js';
 import { invokeSafe, isDesktopMode } from './host.js';
 import { showTab } from './navigation.js';
+import { stakeFromFree } from './money.js';
 import { render } from './render.js';
 import { runtimeLog } from './runtime-log.js';
 import { syncStorageManifest } from './storage-index.js';
@@ -133,10 +134,7 @@ function countCapacity(add) {
 function count(add, stake) {
   attempt = { add, stake, capacityCounted: false };
   countCapacity(add);
-  state.staked = Number(state.staked) + stake;
-  state.balance = Number(state.balance) - stake;
-  storage.set('staked', state.staked);
-  storage.set('balance', state.balance);
+  if (stake > 0) stakeFromFree(stake, 'storage');
 }
 
 function takeBackCapacity() {

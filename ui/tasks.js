@@ -7,9 +7,10 @@ import { deployment } from './deployment.js';
 import { registerFeature } from './features.js';
 import { openExternal, reportUiError, toast } from './feedback.js';
 import { addBackendSync, applyBackendRewardDelta, setCreditedBackendReward } from './ledger.js';
+import { dropPending, pendingCredit } from './money.js';
 import { render } from './render.js';
 import { runtimeLog } from './runtime-log.js';
-import { RewardLedger, state } from './state.js';
+import { state } from './state.js';
 import { storage } from './store.js';
 import { taskFramePage } from './task-page.js';
 import { completedFromSync, createTaskRecords, onboardingUnlock } from './task-records.js';
@@ -191,13 +192,8 @@ const finite = (value) => typeof value === 'number' && Number.isFinite(value);
 function creditLocally(task) {
   const reward = calculateTaskReward(task);
   const amount = reward ? reward.amount : 0;
-  if (amount > 0) {
-    state.earned = Number(state.earned) + amount;
-    state.claimable = Number(state.claimable) + amount;
-    storage.set('earned', state.earned);
-    storage.set('claimable', state.claimable);
-    RewardLedger.add({ type: 'task', source: task.id, amount });
-  }
+  // Granted without the network: pending until the network answers.
+  if (amount > 0) pendingCredit('task', task.id, amount);
   toast(`${task.title} completed in local desktop mode`, 'success');
 }
 
@@ -274,6 +270,8 @@ export async function syncTasksFromBackend() {
   const total = rewardTotal(answer.rewards, 'task');
   taskRecords.replaceCompleted(completedFromSync(answer.tasks));
   applyBackendRewardDelta('task', total, 'backend_tasks');
+  // The server's list and total say what stands: a task credited without it is dropped.
+  dropPending('task');
   rehydrateTasksUI();
   render();
 }

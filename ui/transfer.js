@@ -11,12 +11,12 @@ import { showBusy } from './busy.js';
 import { registerFeature } from './features.js';
 import { toast } from './feedback.js';
 import { isDesktopMode } from './host.js';
-import { setLedgerAuthoritative, syncLedgerAccount } from './ledger.js';
+import { syncLedgerAccount } from './ledger.js';
 import { serializeLedgerPayload } from './ledger-text.js';
 import { render } from './render.js';
 import { runtimeLog } from './runtime-log.js';
-import { RewardLedger, state } from './state.js';
-import { storage } from './store.js';
+import { transferConfirmed } from './money.js';
+import { state } from './state.js';
 import { NodeWallet } from './wallet.js';
 
 const byId = (id) => document.getElementById(id);
@@ -67,9 +67,9 @@ export async function sendVELT() {
 }
 
 async function send(recipient, amount) {
-  const account = record(await syncLedgerAccount(waited));
-  const nonce = countField(account, 'nonce', 0);
   const pending = unconfirmedHere();
+  const account = record(await syncLedgerAccount({ ...waited, applyBalance: !pending }));
+  const nonce = countField(account, 'nonce', 0);
   if (pending) {
     if (nonce >= pending.nonce) return settle(pending, account);
     unconfirmed = null;
@@ -91,7 +91,7 @@ async function send(recipient, amount) {
     NodeWallet.getPublicKey(),
   ]);
   const submission = { action: 'submit', ...payload, signature, publicKey, requestId: newRequestId() };
-  const sent = { recipient, amount, available };
+  const sent = { recipient, amount, available, address: state.address, network: network() };
   let accepted;
   try {
     accepted = readAccepted(await fetchJson(apiUrl('/api/ledger'), { ...jsonPost(submission), ...waited }), sent);
@@ -131,15 +131,9 @@ function readAccepted(answer, { amount, available }) {
 }
 
 // The network accepted the transfer: from here nothing is reported as its failure.
-function confirmTransfer({ balance, txId }, { recipient, amount }) {
-  setLedgerAuthoritative(true);
-  state.balance = balance;
-  storage.set('balance', state.balance);
-  try {
-    RewardLedger.add({ type: 'transfer', source: recipient, amount: -amount, meta: { direction: 'outbound', txId } });
-  } catch (err) {
-    console.error('The transfer could not be added to the reward ledger', err);
-  }
+function confirmTransfer({ balance, txId }, { recipient, amount, address, network: sentOn }) {
+  // Written to the book it was sent from; one no longer open learns of it at its next sync.
+  if (state.address === address && network() === sentOn) transferConfirmed({ recipient, amount, txId, balance });
   runtimeLog(txId ? `Submitted on-chain transfer ${txId}` : 'Submitted on-chain transfer');
   for (const field of [byId('sendAddress'), byId('sendAmount')]) if (field) field.value = '';
   render();

@@ -37,7 +37,7 @@ export function startVeltClick() {
   const refusal = stakeRefusal(amount);
   if (refusal === 'minimum') return alert('Minimum stake is 0.1 VELT');
   if (refusal === 'balance') return alert('Insufficient balance');
-  moveToStake(amount);
+  moveToStake(amount, 'veltclick');
   state.veltclickStake = (Number.isFinite(state.veltclickStake) ? state.veltclickStake : 0) + amount;
   storage.set('veltclick_stake', state.veltclickStake);
   setActive(true, false);

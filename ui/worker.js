@@ -9,6 +9,7 @@
 import { P2P } from './p2p.js';
 import { registerFeature } from './features.js';
 import { hostInvoke, pageBridge } from './host.js';
+import { accrueNodeReward } from './money.js';
 import { remoteCallAllowed } from './remote-call.js';
 import { storage } from './store.js';
 
@@ -243,13 +244,10 @@ function tick() {
   });
   if (reward) {
     const accrued = (reward.amount * elapsed) / 3600;
-    s.claimable = finite(s.claimable) + accrued;
-    s.earned = finite(s.earned) + accrued;
-    storage.set('claimable', s.claimable);
-    storage.set('earned', s.earned);
+    accrueNodeReward(s, accrued);
     if (due(s._lastRewardLog, now, LOG_EVERY_MS)) {
       s._lastRewardLog = now;
-      log('info', `Reward pending +${accrued.toFixed(6)} VELT | Claimable ${s.claimable.toFixed(6)} VELT`);
+      log('info', `Reward pending +${accrued.toFixed(6)} VELT | Claimable ${finite(s.claimable).toFixed(6)} VELT`);
     }
   }
 

@@ -79,7 +79,8 @@ describe('API client against the test network', () => {
       await clearToasts();
       await page.click('#requestFaucetBtn');
       await waitForToast(page, 'Testnet faucet credited');
-      assert.deepEqual(await pageState(), { balance: 25 * i, remaining: 3 - i });
+      // On top of the starting 1 VELT of the installation's first wallet.
+      assert.deepEqual(await pageState(), { balance: 1 + 25 * i, remaining: 3 - i });
     }
     assert.deepEqual(await account(), { address, balance: 75, nonce: 0 });
     // Each request named the engine's node id, which the network counts.
@@ -87,13 +88,14 @@ describe('API client against the test network', () => {
     assert.equal(JSON.parse(fs.readFileSync(net.stateFile, 'utf8')).networks.testnet.faucet.node[nodeId], 3);
     assert.equal(await page.$eval('#requestFaucetBtn', (b) => b.disabled), true);
     assert.equal(await page.$eval('#faucetQuotaText', (e) => e.textContent), 'Faucet limit reached for this wallet');
-    assert.equal(await page.evaluate((k) => localStorage.getItem(k), `ledger_authoritative::testnet::${address}`), 'true');
+    const credits = await page.evaluate((a) => window.RewardLedger.get(a).filter((e) => e.type === 'faucet'), address);
+    assert.deepEqual(credits.map((e) => [e.source, e.amount, e.meta.network, e.meta.effect.free]), Array(3).fill(['network_faucet', 25, 'testnet', 25]));
 
     // The page believes one is left; the network knows better, and nothing is credited.
     await page.evaluate(() => { window.state.faucetRemaining = 1; });
     await page.evaluate(() => window.requestTestnetFaucet());
     await waitForToast(page, 'Testnet faucet limit reached. Each wallet/node/device is capped at 3 requests.');
-    assert.equal((await pageState()).balance, 75);
+    assert.equal((await pageState()).balance, 76);
     assert.match(await page.$eval('#logs', (e) => e.textContent), /Testnet faucet rejected: limit reached/);
   });
 
@@ -105,7 +107,7 @@ describe('API client against the test network', () => {
     await page.evaluate(() => window.sendVELT());
     await waitForToast(page, 'On-chain transfer confirmed');
     assert.deepEqual(await account(), { address, balance: 70, nonce: 1 });
-    assert.equal((await pageState()).balance, 70);
+    assert.equal((await pageState()).balance, 71);
     assert.deepEqual([await page.inputValue('#sendAddress'), await page.inputValue('#sendAmount')], ['', '']);
     const entry = await page.evaluate((a) => window.RewardLedger.get(a).at(-1), address);
     assert.equal(entry.type, 'transfer');
@@ -196,12 +198,14 @@ describe('API client against the test network', () => {
   });
 
   test('when the network is unreachable or answers badly, the page keeps its state and credits nothing twice', async () => {
+    let localPart;
     const bad = await startBadPeer();
     const base = `http://127.0.0.1:${bad.address().port}`;
     try {
       await useBase(base);
       const before = await pageState();
-      const authority = `ledger_authoritative::testnet::${address}`;
+      // The part of the balance that is local (the starting 1 VELT, rewards), on top of the network's.
+      localPart = before.balance - (await account()).balance;
 
       // Unreachable: the network may have credited the request, so nothing is credited here, not even locally.
       bad.mode = 'drop';
@@ -210,7 +214,6 @@ describe('API client against the test network', () => {
       await page.evaluate(() => window.requestTestnetFaucet());
       await waitForToast(page, 'Testnet faucet request not confirmed. Request again to check it.');
       assert.deepEqual(await pageState(), { balance: before.balance, remaining: 3 });
-      assert.equal(await page.evaluate((k) => localStorage.getItem(k), authority), 'true');
 
       // A server error is no reason to credit locally: it goes to the global error report.
       for (const [mode, code] of [['html-500', 'REQUEST_500'], ['error-500', 'DB_DOWN']]) {
@@ -240,10 +243,11 @@ describe('API client against the test network', () => {
       await page.waitForTimeout(500);
       assert.equal((await pageState()).balance, before.balance, 'nothing while the answer is on its way');
       await pending;
-      assert.deepEqual(await pageState(), { balance: 500, remaining: 1 });
-      assert.equal(await page.evaluate((k) => localStorage.getItem(k), authority), 'true');
-      await page.evaluate(() => { window.state.balance -= 499; localStorage.setItem('balance', String(window.state.balance)); });
-      await page.evaluate((k) => localStorage.setItem(k, 'false'), authority);
+      // This network says the wallet holds 500: the balance moves by what it says it gained.
+      const held = (await account()).balance;
+      const credited = await pageState();
+      assert.equal(credited.remaining, 1);
+      assert.ok(Math.abs(credited.balance - (before.balance + 500 - held)) < 1e-9, String(credited.balance));
 
       // Statistics fall back to the local figures; the update check says it could not check.
       bad.mode = 'not-json';
@@ -258,14 +262,14 @@ describe('API client against the test network', () => {
       bad.close();
     }
 
-    // Back on the network: with the local credit standing the ledger does not
-    // replace the balance; once the ledger has confirmed an operation again, it does.
-    const local = (await pageState()).balance;
+    // Back on the real network, whose balance is authoritative for what it
+    // holds: the balance is again its balance plus the local part.
     await page.evaluate(() => window.syncLedgerAccount());
-    assert.equal((await pageState()).balance, local);
-    await page.evaluate((k) => localStorage.setItem(k, 'true'), `ledger_authoritative::testnet::${address}`);
-    await page.evaluate(() => window.syncLedgerAccount());
-    assert.equal((await pageState()).balance, (await account()).balance);
+    const held = (await account()).balance;
+    assert.ok(Math.abs((await pageState()).balance - (held + localPart)) < 1e-9);
+    const last = await page.evaluate((a) => window.RewardLedger.get(a).at(-1), address);
+    assert.equal(last.type, 'network');
+    assert.ok(Math.abs(last.amount - (held - 500)) < 1e-9, String(last.amount));
   });
 });
 
@@ -281,7 +285,6 @@ describe('answers lost, late or malformed', () => {
   const account = async () => (await net.get('/api/ledger', { action: 'account', address, network: 'testnet' })).body.account;
   const pageView = () => page.evaluate(() => ({
     balance: window.state.balance,
-    authority: localStorage.getItem(`ledger_authoritative::testnet::${window.state.address}`),
     entries: window.RewardLedger.get(window.state.address).length,
   }));
   const clearToasts = () => page.evaluate(() => document.querySelectorAll('.toast').forEach((t) => t.remove()));
@@ -338,7 +341,8 @@ describe('answers lost, late or malformed', () => {
       await waitForToast(page, 'Testnet faucet credited');
       credited += 25;
       assert.equal((await account()).balance, credited, `${what}: credited once`);
-      assert.deepEqual(await pageView(), { ...before, balance: credited, authority: 'true' }, what);
+      // The network's balance plus the starting 1 VELT; one ledger entry for the credit.
+      assert.deepEqual(await pageView(), { balance: credited + 1, entries: before.entries + 1 }, what);
     }
     assert.equal(await page.$eval('#faucetQuotaText', (e) => e.textContent), 'Faucet limit reached for this wallet');
   });
@@ -370,7 +374,7 @@ describe('answers lost, late or malformed', () => {
       await waitForToast(page, 'On-chain transfer confirmed');
       const after = await account();
       assert.deepEqual([after.nonce, after.balance], [start.nonce + 1, start.balance - 5], `${c.mode}: one transfer of 5`);
-      assert.deepEqual(await pageView(), { balance: after.balance, authority: 'true', entries: before.entries + 1 }, c.mode);
+      assert.deepEqual(await pageView(), { balance: after.balance + 1, entries: before.entries + 1 }, c.mode);
       const entry = await page.evaluate((a) => window.RewardLedger.get(a).at(-1), address);
       assert.deepEqual([entry.source, entry.amount], [recipient, -5], c.mode);
       assert.match(entry.meta.txId, /^0x[0-9a-f]{64}$/, `${c.mode}: the network's own transaction id`);
@@ -453,7 +457,7 @@ describe('answers lost, late or malformed', () => {
 });
 
 describe('without the API', () => {
-  test('web pages on another origin than the API credit the faucet locally, three times a wallet on a device', async () => {
+  test('web pages on another origin than the API credit the faucet locally, three times a wallet on a device, as pending apart from the balance', async () => {
     const pages = await webPages();
     const { browser, page } = await openBrowser();
     try {
@@ -465,12 +469,16 @@ describe('without the API', () => {
         await page.click('#requestFaucetBtn');
         await waitForToast(page, 'Local testnet faucet credited');
         await page.evaluate(() => document.querySelectorAll('.toast').forEach((t) => t.remove()));
-        assert.equal(await balance(), start + i);
+        // The network never gave it: pending, not spendable.
+        assert.deepEqual(await page.evaluate(() => [window.state.balance, window.state.pendingCredit]), [start, i]);
       }
-      assert.equal(await page.evaluate(() => localStorage.getItem(`ledger_authoritative::testnet::${window.state.address}`)), 'false');
+      assert.equal(await page.$eval('#walletDetailsCard .pending-row', (e) => e.classList.contains('hidden') ? 'hidden' : e.textContent), 'Pending3.00 VELT');
+      assert.equal(await page.$eval('#walletPendingDetail', (e) => e.textContent), '+3.00 VELT pending, not confirmed by the network');
+      await page.evaluate((amount) => { document.getElementById('stakeAmount').value = String(amount); window.stake(); }, start + 1);
+      assert.equal(await page.$eval('#stakeMsg', (e) => e.textContent), 'Insufficient balance', 'pending VELT cannot be staked');
       await page.evaluate(() => window.requestTestnetFaucet());
       await waitForToast(page, 'Testnet faucet limit reached');
-      assert.equal(await balance(), start + 3);
+      assert.deepEqual(await page.evaluate(() => [window.state.balance, window.state.pendingCredit]), [start, 3]);
     } finally {
       await browser.close();
       await pages.stop();

@@ -76,7 +76,7 @@ describe('charts and reward feed', () => {
     assert.equal(fresh.labels, 7);
     assert.ok(fresh.values.every((v) => v === 0), JSON.stringify(fresh.values));
     assert.equal(fresh.empty, true);
-    assert.equal(await page.$eval('#walletChartEmpty', (e) => e.textContent), 'No earnings yet. Claimed node rewards, tasks and referrals show here by day.');
+    assert.equal(await page.$eval('#walletChartEmpty', (e) => e.textContent), 'No earnings yet. Node rewards, tasks and referrals show here by day.');
     // Earned today and yesterday; a faucet credit is no earning.
     await page.evaluate(() => {
       const now = Date.now();

@@ -9,6 +9,7 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { startNetwork, tempDir } from '../peers/network/network_process.mjs';
+import { setStored } from './node_pages.mjs';
 import { desktopPages, intoDashboard, openBrowser, webPages } from './page_harness.mjs';
 import { countIntervals } from './page_timers.mjs';
 import { closedPort, writeDeployment } from './test_deployment.mjs';
@@ -73,12 +74,9 @@ describe('node engine and peer list, desktop mode, against the test network', ()
   });
 
   test('a start counts none of the time before it; a real 5 s tick then advances uptime, blocks and rewards', async () => {
-    await page.evaluate(() => {
-      localStorage.setItem('staked', '1');
-      localStorage.setItem('blocks', '0');
-      localStorage.setItem('claimable', '0');
-    });
+    await page.evaluate(() => localStorage.setItem('blocks', '0'));
     await intoDashboard(page, pages.url);
+    await setStored(page, [['staked', 'staked', 1], ['claimable', 'claimable', 0]]);
     // The host's storage status, read as the dashboard opens, is in: it sets the capacity too.
     await page.waitForFunction(() => window.state.storagePath !== '');
     const first = await page.evaluate(() => {

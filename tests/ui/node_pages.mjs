@@ -56,14 +56,26 @@ export const text = (page, selector) => page.$eval(selector, (e) => e.textConten
 // Fields of the page's state, by name.
 export const stateOf = (page, ...fields) => page.evaluate((names) => Object.fromEntries(names.map((n) => [n, window.state[n]])), fields);
 
-// A page store value set in the page and in its state at once.
+// A page store value set in the page and in its state at once. The money
+// figures are the open wallet's book's: they are written there, as a stored
+// book holds them, and the book is shown again.
+const BOOK_FIGURE = { balance: 'free', staked: 'staked', claimable: 'claimable', earned: 'earned' };
 export const setStored = (page, values) =>
-  page.evaluate((entries) => {
+  page.evaluate(([entries, figures]) => {
+    const s = window.state;
+    const bookKey = `money::${s.network || 'testnet'}::${s.address}`;
     for (const [field, key, value] of entries) {
-      window.state[field] = value;
+      if (figures[field] && s.address) {
+        const book = JSON.parse(localStorage.getItem(bookKey));
+        book[figures[field]] = value;
+        localStorage.setItem(bookKey, JSON.stringify(book));
+        window.openBook();
+        continue;
+      }
+      s[field] = value;
       localStorage.setItem(key, String(value));
     }
-  }, values);
+  }, [values, BOOK_FIGURE]);
 
 // Shows a tab once any switch under way has ended (a second switch within
 // two frames of the first is dropped), and waits until it shows.

@@ -14,7 +14,7 @@ import { after, before, describe, test } from 'node:test';
 import { openEvents, startBridge } from '../e2e/bridge_process.mjs';
 import { startNetwork, tempDir } from '../peers/network/network_process.mjs';
 import { startDatabase } from '../peers/registry/database_process.mjs';
-import { logMessages, openTab, text, waitForLogMessage } from './node_pages.mjs';
+import { logMessages, openTab, setStored, text, waitForLogMessage } from './node_pages.mjs';
 import { intoDashboard, openBrowser, screenshotDir } from './page_harness.mjs';
 import { writeDeployment } from './test_deployment.mjs';
 
@@ -76,10 +76,11 @@ describe('the node state after reload, lock, restart and a network outage', () =
     // Storage allocated and a stake, as the storage modal leaves them.
     assert.equal((await bridge.invoke('storage_allocate', { capacityGb: 1, path: storageDir })).ok, true);
     await page.evaluate((folder) => {
-      for (const [key, value] of [['storage_path', folder], ['storage', '1'], ['staked', '1'], ['balance', '4']]) localStorage.setItem(key, value);
+      for (const [key, value] of [['storage_path', folder], ['storage', '1']]) localStorage.setItem(key, value);
     }, storageDir);
     await page.reload();
     await unlock();
+    await setStored(page, [['staked', 'staked', 1], ['balance', 'balance', 4]]);
   });
   after(async () => {
     events?.close();

@@ -213,8 +213,9 @@ describe('referrals', () => {
       await waitForToast(page, 'Referral activated locally. Backend sync will happen automatically.');
       assert.deepEqual(await activity(page), ['Activated referral code: OFFLINE9', 'Pending backend sync: OFFLINE9']);
       assert.equal(await text(page, '#refMeta'), 'Referral active locally with code OFFLINE9. Waiting to sync with backend.');
-      assert.deepEqual(await stateOf(page, 'balance', 'earned', 'claimable'), { balance: 1, earned: 0.1, claimable: 0.1 });
-      assert.deepEqual(await ledger(page), [{ type: 'referral', source: 'OFFLINE9:local', amount: 0.1 }]);
+      // Granted without the server: pending, apart from the balance.
+      assert.deepEqual(await stateOf(page, 'balance', 'earned', 'claimable', 'pendingCredit'), { balance: 1, earned: 0, claimable: 0, pendingCredit: 0.1 });
+      assert.deepEqual((await ledger(page)).filter((e) => e.type !== 'opening'), [{ type: 'referral', source: 'OFFLINE9:local', amount: 0.1 }]);
       assert.equal(activationOf(network, address), undefined, 'the server knows nothing yet');
 
       // A sync while nothing answers keeps the local activation.
@@ -233,7 +234,8 @@ describe('referrals', () => {
       await openTab(page, 'referral');
       assert.deepEqual(await activity(page), ['Activated referral code: OFFLINE9']);
       assert.equal(await text(page, '#refMeta'), 'Referral active with code OFFLINE9');
-      assert.deepEqual(await stateOf(page, 'balance', 'earned', 'claimable'), { balance: 1, earned: 0.1, claimable: 0.1 });
+      // The server's total pays the reward once, and that confirms the pending credit.
+      assert.deepEqual(await stateOf(page, 'balance', 'earned', 'claimable', 'pendingCredit'), { balance: 1.1, earned: 0.1, claimable: 0, pendingCredit: 0 });
 
       // An activation the server refuses (nobody owns the code) is dropped
       // rather than stopping every later sync.

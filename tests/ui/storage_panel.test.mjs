@@ -405,8 +405,7 @@ describe('storage panel, web mode', () => {
     await page.click('#pickStorageFolderBtn');
     await waitForToast(page, 'Folder picker is only available in the desktop app');
     await clearToasts(page);
-    await page.evaluate(() => localStorage.setItem('balance', '3'));
-    await page.evaluate(() => { window.state.balance = 3; });
+    await setStored(page, [['balance', 'balance', 3]]);
     await allocate(page, '5', '0.5');
     await waitForToast(page, 'Allocated 5 GB storage');
     assert.deepEqual(await stateOf(page, 'storage', 'staked', 'balance'), { storage: 30, staked: 0.5, balance: 2.5 });

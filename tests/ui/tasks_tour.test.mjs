@@ -368,9 +368,10 @@ describe('tasks in web mode, credited locally', () => {
     await page.click('.tasks-card .task[data-task="learn_blockchain"]');
     await page.click('#taskWebview button:has-text("I completed this task")');
     await waitForToast(page, 'Learn Basic Blockchain completed in local desktop mode');
-    const s = await stateOf(page, 'balance', 'earned', 'claimable');
-    assert.deepEqual([s.balance, s.earned, s.claimable], [1, 0.15, 0.15]);
-    assert.deepEqual([await stored(page, 'earned'), await stored(page, 'claimable')], ['0.15', '0.15']);
+    // Granted without the network: pending, shown apart from the balance.
+    const s = await stateOf(page, 'balance', 'earned', 'claimable', 'pendingCredit');
+    assert.deepEqual([s.balance, s.earned, s.claimable, s.pendingCredit], [1, 0, 0, 0.15]);
+    assert.equal(await page.$eval('#walletPendingDetail', (e) => e.textContent), '+0.15 VELT pending, not confirmed by the network');
     assert.deepEqual(await ledger(page), [{ source: 'learn_blockchain', amount: 0.15 }]);
     assert.deepEqual(await marks(page, 'learn_blockchain'), [[true, true]]);
   });
