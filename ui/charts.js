@@ -2,11 +2,10 @@
 // live line chart, the wallet's earnings by day, and the newest reward entries.
 // Chart.js is the page global `Chart`; without it both charts are absent and
 // the rest of the dashboard works.
-import { registerFeature } from './features.js';
-import { addHook } from './hooks.js';
-import { dailyEarnings } from './earnings.js';
-import { localTime } from './format.js';
-import { RewardLedger, state, watch } from './state.js';
+import { registerFeature } from './core/features.js';
+import { dailyEarnings } from './dashboard/earnings.js';
+import { localTime } from './core/format.js';
+import { RewardLedger, state, watch } from './core/state.js';
 
 const SAMPLE_GAP_MS = 4000;
 const SAMPLES_KEPT = 20;

@@ -110,6 +110,8 @@ function accepted(promise) {
 // A node or task id names one entry: a text the database takes as a single
 // key. Anything else (a "/" would reach another path) is refused.
 export function isDatabaseKey(value) {
+  // Control characters are what the pattern looks for.
+  // eslint-disable-next-line no-control-regex
   return typeof value === 'string' && value.length > 0 && value.length <= 512 && !/[./#$[\]\u0000-\u001f\u007f]/.test(value);
 }
 

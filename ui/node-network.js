@@ -5,10 +5,10 @@
 // the node is started; the heartbeat and the task watch then run for the
 // rest of the page's life, whether the node runs or not.
 import { claimTaskSafely, isDatabaseKey, isSubscription, touchNode, watchChildren, writeNode } from './firebase.js';
-import { registerFeature } from './features.js';
-import { pageBridge } from './host.js';
-import { pageOrigin, remoteCallAllowed } from './remote-call.js';
-import { storage } from './store.js';
+import { registerFeature } from './core/features.js';
+import { pageBridge } from './core/host.js';
+import { pageOrigin, remoteCallAllowed } from './webapi/remote-call.js';
+import { storage } from './core/store.js';
 
 const HEARTBEAT_MS = 15000;
 

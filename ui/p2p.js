@@ -2,9 +2,9 @@
 // network, fetched from the API's peer directory and kept in the page store
 // between runs. No connection is opened to them; their number is the node's
 // peer count.
-import { registerFeature } from './features.js';
-import { pageOrigin, remoteCallAllowed } from './remote-call.js';
-import { storage, writeJson } from './store.js';
+import { registerFeature } from './core/features.js';
+import { pageOrigin, remoteCallAllowed } from './webapi/remote-call.js';
+import { storage, writeJson } from './core/store.js';
 
 export const MAX_PEERS = 8;
 const REFRESH_MS = 15000;

@@ -3,18 +3,18 @@
 // the host wallet (every operation through the host's wallet commands, no
 // secret key in the page), in web mode the web wallet (a page-made secret
 // kept encrypted under the PIN).
-import { registerFeature } from './features.js';
-import { hostInvoke } from './host.js';
-import { runHook } from './hooks.js';
-import { storage as store } from './store.js';
-import { hostWallet } from './wallet-host.js';
-import { WALLET_KEY as KEY, closeVault, openVault, showVaultLocked } from './wallet-vault.js';
-import { webWallet } from './wallet-web.js';
+import { registerFeature } from './core/features.js';
+import { hostInvoke } from './core/host.js';
+import { runHook } from './core/hooks.js';
+import { storage as store } from './core/store.js';
+import { hostWallet } from './wallet/wallet-host.js';
+import { WALLET_KEY as KEY, closeVault, openVault, showVaultLocked } from './wallet/wallet-vault.js';
+import { webWallet } from './wallet/wallet-web.js';
 
 export {
   DOMAIN, WEB_WORDS, decryptPayload, deriveWebKeys, encryptPayload, makeWebPhrase, normaliseSecret, sha256Hex,
   webSignature,
-} from './wallet-web.js';
+} from './wallet/wallet-web.js';
 
 const half = () => (hostInvoke() ? hostWallet : webWallet);
 

@@ -7,11 +7,11 @@
 // the dashboard starts no browser workers, and other modules and pages find
 // the engine under that name.
 import { P2P } from './p2p.js';
-import { registerFeature } from './features.js';
-import { hostInvoke, pageBridge } from './host.js';
-import { accrueNodeReward } from './money.js';
-import { remoteCallAllowed } from './remote-call.js';
-import { storage } from './store.js';
+import { registerFeature } from './core/features.js';
+import { hostInvoke, pageBridge } from './core/host.js';
+import { accrueNodeReward } from './core/money.js';
+import { remoteCallAllowed } from './webapi/remote-call.js';
+import { storage } from './core/store.js';
 
 const TICK_MS = 5000;
 const LOG_EVERY_MS = 30000;

@@ -67,7 +67,7 @@ test('the package holds both programs, the desktop entry, icons, AppStream metad
 
 test('installed with apt-get, the program starts from /usr/bin and shows its lock screen; removing it leaves nothing', { skip: !asRoot && 'installing a package needs root' }, async () => {
   run('apt-get', ['install', '-y', '-qq', '--no-install-recommends', deb], { env: { ...process.env, DEBIAN_FRONTEND: 'noninteractive' }, stdio: ['ignore', 'ignore', 'inherit'] });
-  let files = [];
+  let files;
   try {
     files = run('dpkg', ['-L', PACKAGE]).split('\n').filter((f) => f.startsWith('/usr/') && fs.statSync(f).isFile());
     assert.ok(files.includes('/usr/bin/veltrane-node'));

@@ -18,10 +18,10 @@ async function swipe(page, dx) {
 }
 
 describe('dashboard frame', () => {
-  let session, pages, ui;
+  let session, ui;
   before(async () => {
     session = await openDashboard();
-    ({ pages, ui } = session);
+    ({ ui } = session);
   });
   after(() => session?.stop());
 

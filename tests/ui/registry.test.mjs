@@ -5,7 +5,6 @@
 // network as the web API.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import net from 'node:net';
 import { after, before, describe, test } from 'node:test';
 
 import { startNetwork } from '../peers/network/network_process.mjs';

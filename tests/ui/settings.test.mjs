@@ -41,16 +41,16 @@ async function unlockWith(page, pin) {
 }
 
 describe('settings', () => {
-  let session, pages, ui;
+  let session, ui;
   before(async () => {
     session = await openDashboard();
-    ({ pages, ui } = session);
+    ({ ui } = session);
   });
   after(() => session?.stop());
 
   test('every action the dispatcher knows reaches a handler of its own', async () => {
     const missing = await ui.page.evaluate(async () => {
-      const { ACTION_NAMES, notAvailableYet } = await import('./actions.js');
+      const { ACTION_NAMES, notAvailableYet } = await import('./view/actions.js');
       return ACTION_NAMES.filter((name) => typeof window[name] !== 'function' || window[name] === notAvailableYet);
     });
     assert.deepEqual(missing, []);
@@ -252,10 +252,10 @@ describe('settings', () => {
 });
 
 describe('settings outside the desktop host', () => {
-  let session, pages, ui;
+  let session, ui;
   before(async () => {
     session = await openDashboard({ web: true });
-    ({ pages, ui } = session);
+    ({ ui } = session);
   });
   after(() => session?.stop());
 

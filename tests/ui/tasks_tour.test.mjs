@@ -331,7 +331,7 @@ describe('tasks with the network out of reach', () => {
 
   test('every action of the dispatcher table reaches a handler of its own, none the not-available notice', async () => {
     const { names, missing } = await page.evaluate(async () => {
-      const { ACTION_NAMES, notAvailableYet } = await import('./actions.js');
+      const { ACTION_NAMES, notAvailableYet } = await import('./view/actions.js');
       return { names: ACTION_NAMES, missing: ACTION_NAMES.filter((name) => typeof window[name] !== 'function' || window[name] === notAvailableYet) };
     });
     for (const name of ['runTask', 'closeTaskWebview', 'confirmTaskDone', 'openActiveTaskExternal', 'finishOnboarding', 'walkthrough_steps', 'restartWalkthrough'])

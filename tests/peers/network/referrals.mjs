@@ -18,7 +18,9 @@ export function normalizeReferralCode(text) {
   let url = null;
   try {
     url = new URL(value);
-  } catch {}
+  } catch {
+    // not an address: no code in it
+  }
   const param = url && ['ref', 'code'].find((name) => url.searchParams.has(name));
   if (param) {
     value = url.searchParams.get(param);

@@ -16,7 +16,9 @@ function logLine(entry) {
 function requestTarget(target) {
   try {
     if (target.startsWith('/')) return new URL(`http://service.invalid${target}`);
-  } catch {}
+  } catch {
+    // refused below
+  }
   throw new Refusal(400, 'INVALID_REQUEST_TARGET', 'the request target is not a path');
 }
 

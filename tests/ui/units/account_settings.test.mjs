@@ -5,8 +5,8 @@ import './local_storage.mjs';
 import assert from 'node:assert/strict';
 import { beforeEach, test } from 'node:test';
 
-import { accountExportDocument, accountExportName, accountExportText } from '../../../ui/account-export.js';
-import { checkApiEndpoint, isUsableAvatar, readSettings } from '../../../ui/settings-store.js';
+import { accountExportDocument, accountExportName, accountExportText } from '../../../ui/settings/account-export.js';
+import { checkApiEndpoint, isUsableAvatar, readSettings } from '../../../ui/settings/settings-store.js';
 
 beforeEach(() => localStorage.clear());
 

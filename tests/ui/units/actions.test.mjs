@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { PLAIN_ACTIONS, matchAction } from '../../../ui/actions.js';
+import { PLAIN_ACTIONS, matchAction } from '../../../ui/view/actions.js';
 
 test('the dispatcher recognises whole attribute texts only', () => {
   const cases = [

@@ -4,9 +4,9 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { amountField, countField, MAX_ANSWER_BYTES, MAX_VELT, parseAnswer, readBodyText } from '../../../ui/api-answer.js';
-import { normalizeApiBase, serializeLedgerPayload } from '../../../ui/ledger-text.js';
-import { compareVersions } from '../../../ui/versions.js';
+import { amountField, countField, MAX_ANSWER_BYTES, MAX_VELT, parseAnswer, readBodyText } from '../../../ui/webapi/api-answer.js';
+import { normalizeApiBase, serializeLedgerPayload } from '../../../ui/webapi/ledger-text.js';
+import { compareVersions } from '../../../ui/webapi/versions.js';
 import { checkSignedTransfer, signedTransferText } from '../../peers/network/transfer_text.mjs';
 import { makeWallet } from '../../peers/network/network_process.mjs';
 

@@ -2,7 +2,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { dailyEarnings } from '../../../ui/earnings.js';
+import { dailyEarnings } from '../../../ui/dashboard/earnings.js';
 
 test('earnings are summed per local day over the last days; faucet funds, transfers and damaged entries are not earnings', () => {
   const now = new Date(2026, 11, 16, 15, 0).getTime();

@@ -3,10 +3,10 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { writerCallData, writerPayload } from '../../../ui/contract-writer.js';
-import { shortenMiddle, shortWallet } from '../../../ui/explorer-format.js';
-import { listingNote, nodeSnapshot, nodeTotals, nodeTrends, summaryCards, visibleNodes } from '../../../ui/node-listing.js';
-import { trendPaths, trendSeries } from '../../../ui/trend-graphic.js';
+import { writerCallData, writerPayload } from '../../../ui/explorer/contract-writer.js';
+import { shortenMiddle, shortWallet } from '../../../ui/explorer/explorer-format.js';
+import { listingNote, nodeSnapshot, nodeTotals, nodeTrends, summaryCards, visibleNodes } from '../../../ui/explorer/node-listing.js';
+import { trendPaths, trendSeries } from '../../../ui/explorer/trend-graphic.js';
 
 const TOKEN = '0xe7f1725E7734CE288F8367e1Bb143E90bb3F0512';
 const TO = '0x70997970C51812dc3A010C7d01b50e0d17dc79C8';

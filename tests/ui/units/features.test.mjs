@@ -3,8 +3,8 @@ import { toastsShown } from './fake_document.mjs';
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { ACTION_NAMES, matchAction, notAvailableYet } from '../../../ui/actions.js';
-import { publishFeatures, registerFeature } from '../../../ui/features.js';
+import { ACTION_NAMES, matchAction, notAvailableYet } from '../../../ui/view/actions.js';
+import { publishFeatures, registerFeature } from '../../../ui/core/features.js';
 
 test('publishing: what features provide, the not-yet notice for every other declared action', (t) => {
   t.mock.method(globalThis, 'setTimeout', () => 0);
@@ -31,7 +31,7 @@ test('publishing: what features provide, the not-yet notice for every other decl
 });
 
 test('refused: a name provided twice, an action the dispatcher does not declare', async () => {
-  const fresh = await import('../../../ui/features.js?refusals');
+  const fresh = await import('../../../ui/core/features.js?refusals');
   fresh.registerFeature({ facilities: { toast: () => {} } });
   assert.throws(() => fresh.registerFeature({ facilities: { toast: () => {} } }), /toast is provided twice/);
   assert.throws(() => fresh.registerFeature({ actions: { logout: () => {} }, facilities: { logout: () => {} } }), /provided twice/);

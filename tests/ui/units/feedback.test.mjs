@@ -3,7 +3,8 @@ import { toastElements } from './fake_document.mjs';
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { attempt, installToastStack, toast } from '../../../ui/feedback.js';
+import { attempt } from '../../../ui/core/report.js';
+import { installToastStack, toast } from '../../../ui/view/toasts.js';
 
 test('toasts go into one column and are announced, errors at once', (t) => {
   t.mock.method(globalThis, 'setTimeout', () => 0);

@@ -2,7 +2,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { formatBytes } from '../../../ui/format.js';
+import { formatBytes } from '../../../ui/core/format.js';
 
 test('byte sizes: scaled by 1024 up to terabytes, one decimal below 10, none for bytes', () => {
   const cases = [

@@ -3,7 +3,8 @@ import { toastsShown } from './fake_document.mjs';
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { addHook, runHook, runHookAsync } from '../../../ui/hooks.js';
+import { addHook, runHook, runHookAsync } from '../../../ui/core/hooks.js';
+import '../../../ui/view/toasts.js'; // failures are shown as toasts
 
 test('a failing listener is reported as an error and the others still run, in order', async (t) => {
   t.mock.method(console, 'error', () => {});

@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { installerFor, platformName } from '../../../ui/installers.js';
+import { installerFor, platformName } from '../../../ui/webapi/installers.js';
 
 test('a release gives this platform\'s installer or none', () => {
   const builtIn = { windows: { nsis: 'https://site/setup.exe', msi: 'https://site/setup.msi' } };

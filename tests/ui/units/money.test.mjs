@@ -10,7 +10,7 @@ import { afterEach, test } from 'node:test';
 const {
   accrueNodeReward, bindMoney, claimAll, closeBook, dropPending, faucetConfirmed, moneyFigures, networkBalance,
   networkReward, openBook, pendingCredit, stakeFromFree, transferConfirmed,
-} = await import('../../../ui/money.js');
+} = await import('../../../ui/core/money.js');
 
 const realNow = Date.now;
 afterEach(() => {
@@ -66,7 +66,6 @@ function runSequence(seed, steps) {
   const network = {};
   // The model of each book, by the rules.
   const model = {};
-  const key = (net, address) => `${net}|${address}`;
   const netOf = (k) => (network[k] ??= { balance: 0, task: 0, referral: 0, credited: { task: 0, referral: 0 } });
   // The first book opened carries the stored default of 1 VELT free.
   let first = true;

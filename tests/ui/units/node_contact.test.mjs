@@ -2,7 +2,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { nodeContactText } from '../../../ui/node-contact.js';
+import { nodeContactText } from '../../../ui/view/node-contact.js';
 
 test('the status line says what is true and how fresh it is', () => {
   const now = new Date(2026, 11, 16, 14, 30, 0).getTime();

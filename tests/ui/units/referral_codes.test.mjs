@@ -7,8 +7,8 @@ import assert from 'node:assert/strict';
 import { beforeEach, test } from 'node:test';
 
 import { normalizeReferralCode as serverReading } from '../../peers/network/referrals.mjs';
-import { buildReferralLink, isSelfReferral, normalizeReferralCode, parseReferralInput } from '../../../ui/referral-codes.js';
-import { findReferrer, ownReferralCode, readDirectory, readMembers, readPendingActivation, recordReferrer } from '../../../ui/referral-store.js';
+import { buildReferralLink, isSelfReferral, normalizeReferralCode, parseReferralInput } from '../../../ui/referrals/referral-codes.js';
+import { findReferrer, ownReferralCode, readDirectory, readMembers, readPendingActivation, recordReferrer } from '../../../ui/referrals/referral-store.js';
 
 const WALLET = '0x1234567890abcdef1234567890abcdef12345678';
 const OTHER = '0xABCDEFabcdef0000000000000000000000000001';

@@ -18,7 +18,7 @@ const logs = {
 };
 globalThis.document = { getElementById: (id) => (id === 'logs' ? logs : null), createTextNode: textNode };
 
-const { appendLogLine } = await import('../../../ui/feedback.js');
+const { appendLogLine } = await import('../../../ui/view/runtime-log.js');
 const lines = () => logs.textContent.split('\n');
 
 test('past 1000 lines the oldest go; the newest is last and the panel is scrolled to it', () => {

@@ -3,7 +3,7 @@ import './local_storage.mjs';
 import assert from 'node:assert/strict';
 import { beforeEach, test } from 'node:test';
 
-import { composeKey, readFlag, readJson, readList, readNumber, storage, writeJson } from '../../../ui/store.js';
+import { composeKey, readFlag, readJson, readList, readNumber, storage, writeJson } from '../../../ui/core/store.js';
 
 beforeEach(() => localStorage.clear());
 

@@ -3,10 +3,10 @@ import './local_storage.mjs';
 import assert from 'node:assert/strict';
 import { beforeEach, test } from 'node:test';
 
-import { escapeHtml, taskFramePage } from '../../../ui/task-page.js';
-import { completedFromSync, createTaskRecords, onboardingUnlock } from '../../../ui/task-records.js';
-import { TASKS, taskById, taskLink } from '../../../ui/task-table.js';
-import { placeCard, placeCardBeside, readStep } from '../../../ui/tour-steps.js';
+import { escapeHtml, taskFramePage } from '../../../ui/tasks/task-page.js';
+import { completedFromSync, createTaskRecords, onboardingUnlock } from '../../../ui/tasks/task-records.js';
+import { TASKS, taskById, taskLink } from '../../../ui/tasks/task-table.js';
+import { placeCard, placeCardBeside, readStep } from '../../../ui/tasks/tour-steps.js';
 
 beforeEach(() => localStorage.clear());
 

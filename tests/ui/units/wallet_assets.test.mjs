@@ -5,7 +5,7 @@ import { test } from 'node:test';
 
 import {
   VELTRANE_RATES, amountOf, fromVeltValue, previewText, toVeltValue, tradePreview, walletConnectPayload, walletQuote,
-} from '../../../ui/wallet-assets.js';
+} from '../../../ui/wallet/wallet-assets.js';
 
 const close = (actual, wanted, what) => assert.ok(Math.abs(actual - wanted) < 1e-9, `${what}: ${actual} is not ${wanted}`);
 

@@ -5,8 +5,8 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { test } from 'node:test';
 
-import { ASSETS, CHAIN_ID, VELTRANE_RATES } from '../../../ui/wallet-assets.js';
-import { connectPayload, purchaseAndConversion, tradeDeskPreview, walletManifest } from '../../../ui/wallet-page-previews.js';
+import { ASSETS, CHAIN_ID, VELTRANE_RATES } from '../../../ui/wallet/wallet-assets.js';
+import { connectPayload, purchaseAndConversion, tradeDeskPreview, walletManifest } from '../../../ui/wallet/wallet-page-previews.js';
 
 const close = (actual, wanted, what) => assert.ok(Math.abs(actual - wanted) < 1e-9, `${what}: ${actual} is not ${wanted}`);
 const descriptor = (name) => JSON.parse(fs.readFileSync(new URL(`../../../ui/${name}`, import.meta.url), 'utf8'));

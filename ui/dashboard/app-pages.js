@@ -1,0 +1,21 @@
+// Leaving the dashboard for the application's other pages: the standalone
+// wallet and the node explorer. Both lie beside the dashboard page, one
+// folder above this script, and are resolved against this script's own
+// address; the window goes there; coming back starts at the lock screen.
+import { registerFeature } from '../core/features.js';
+import { runtimeLog } from '../view/runtime-log.js';
+
+function goTo(page) {
+  window.location.assign(new URL(page, import.meta.url).href);
+}
+
+export function openStandaloneWalletApp() {
+  goTo('../veltrane-wallet.html');
+}
+
+export function openNodeExplorer() {
+  runtimeLog('Opening node explorer');
+  goTo('../nodeexplorer.html');
+}
+
+registerFeature({ actions: { openStandaloneWalletApp, openNodeExplorer } });

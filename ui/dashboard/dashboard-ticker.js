@@ -1,0 +1,58 @@
+// The dashboard ticker: every five seconds it counts the storage node's
+// downtime while it is stopped, its uptime while it runs but the engine is
+// silent, and gives the node chart a sample.
+import { registerFeature } from '../core/features.js';
+import { runHook } from '../core/hooks.js';
+import { render } from '../view/render.js';
+import { state } from '../core/state.js';
+import { storage } from '../core/store.js';
+
+const TICK_MS = 5000;
+// Older than this, the engine (which ticks every 5 s) has not counted the time.
+const ENGINE_SILENT_MS = 8000;
+
+const finite = (value, fallback = 0) => (typeof value === 'number' && Number.isFinite(value) ? value : fallback);
+
+let timer = null;
+let previousRun = 0;
+
+// The node chart's figures: the charts module adds a listener to the hook
+// 'node-chart:update', which is given them at every run.
+export function nodeChartSample() {
+  return {
+    uptime: finite(state.uptime),
+    blocks: finite(state.blocks),
+    peers: finite(state.peers),
+    claimable: finite(state.claimable),
+    genesisRuns: finite(state.genesisRuns),
+    networkTestRuns: finite(state.networkTestRuns),
+  };
+}
+
+function tick() {
+  const now = Date.now();
+  const elapsed = Math.max(0, (now - previousRun) / 1000);
+  previousRun = now;
+  if (!state.nodeRunning) {
+    state.downtimeMinutes = finite(state.downtimeMinutes) + elapsed / 60;
+    storage.set('node_downtime_minutes', state.downtimeMinutes);
+  } else {
+    const lastTick = finite(state.lastTick, now);
+    if (now - lastTick > ENGINE_SILENT_MS) {
+      state.uptime = finite(state.uptime) + (now - lastTick) / 3600000;
+      state.lastTick = now;
+      storage.set('node_last_tick', now);
+    }
+  }
+  runHook('node-chart:update', nodeChartSample());
+  render();
+}
+
+// Runs while the page lives; a second start does nothing.
+export function startDashboardTicker() {
+  if (timer !== null) return;
+  previousRun = Date.now();
+  timer = setInterval(tick, TICK_MS);
+}
+
+registerFeature({ facilities: { startDashboardTicker }, hooks: { 'dashboard:ticker': startDashboardTicker } });

@@ -1,0 +1,36 @@
+// The network tiles on the overview: node count and storage from the API.
+import { apiUrl, canUseRemoteApi, fetchJson, numberOr, record } from '../webapi/api.js';
+import { registerFeature } from '../core/features.js';
+import { addHook } from '../core/hooks.js';
+import { state } from '../core/state.js';
+import { storage } from '../core/store.js';
+
+const byId = (id) => document.getElementById(id);
+
+function showLocal(nodes, space) {
+  if (nodes) nodes.textContent = String(state.peers);
+  if (space) space.textContent = `${state.storage} GB`;
+}
+
+export async function loadNetworkStats() {
+  const nodes = byId('networkNodes');
+  const space = byId('networkStorage');
+  if (!nodes && !space) return;
+  if (!canUseRemoteApi()) return showLocal(nodes, space);
+  try {
+    const body = await fetchJson(apiUrl('/api/node/stats', { network: storage.get('network') || 'testnet' }));
+    if (body === undefined) throw new Error('the statistics answer is not JSON');
+    const answer = record(body);
+    if (nodes) nodes.textContent = String(numberOr(answer.nodes, 0));
+    // The storage figure is shown as the network sends it, as text.
+    const figure = answer.storage;
+    if (space) space.textContent = typeof figure === 'string' || typeof figure === 'number' ? String(figure) : '0';
+  } catch (err) {
+    console.error('Network statistics failed', err);
+    showLocal(nodes, space);
+  }
+}
+
+registerFeature({ facilities: { loadNetworkStats } });
+
+addHook('dashboard:background', loadNetworkStats);

@@ -1,0 +1,232 @@
+// The lock screen: create a wallet under a 6-digit PIN and back up its
+// phrase, unlock on the PIN pad, recover from the phrase, log out; then the
+// one routing step into the application.
+import { registerFeature } from '../core/features.js';
+import { uiConfirm } from '../view/dialogs.js';
+import { toast } from '../view/toasts.js';
+import { invokeSafe, isDesktopMode } from '../core/host.js';
+import { closeBook } from '../core/money.js';
+import { hydrate } from '../core/state.js';
+import { storage } from '../core/store.js';
+import { NodeWallet } from '../wallet.js';
+
+const byId = (id) => document.getElementById(id);
+const digitsOnly = (text) => String(text ?? '').replace(/\D/g, '');
+const isPin = (pin) => /^\d{6}$/.test(pin);
+
+// Set by the dashboard: where routing goes once a wallet is open.
+const routes = { startOnboarding: null, showTourWelcome: null, startDashboard: null };
+export function setRoutes(r) {
+  Object.assign(routes, r);
+}
+
+let pendingWallet = null; // { address, pin } between creation and the confirmed backup
+
+export function installPinFields() {
+  for (const id of ['newPin', 'confirmPin', 'recoverPin']) {
+    const field = byId(id);
+    field?.addEventListener('input', () => {
+      const clean = digitsOnly(field.value).slice(0, 6);
+      if (field.value !== clean) field.value = clean;
+    });
+  }
+  installPinPad();
+}
+
+function pinBoxes() {
+  return Array.from(document.querySelectorAll('#pinPad .pin-box'));
+}
+
+function rebuildLoginPin() {
+  const pin = pinBoxes().map((b) => b.value).join('');
+  byId('loginPin').value = pin;
+  return pin;
+}
+
+function installPinPad() {
+  const boxes = pinBoxes();
+  boxes.forEach((box, i) => {
+    box.addEventListener('input', () => {
+      const digit = (box.value.match(/\d/) || [''])[0];
+      box.value = digit;
+      if (digit && boxes[i + 1]) boxes[i + 1].focus();
+      const pin = rebuildLoginPin();
+      if (pin.length === 6 && boxes.every((b) => b.value !== '')) onUnlockWallet();
+    });
+    box.addEventListener('keydown', (event) => {
+      if (event.key === 'Backspace' && box.value === '' && boxes[i - 1]) {
+        event.preventDefault();
+        boxes[i - 1].focus();
+      } else if (event.key === 'Enter') {
+        event.preventDefault();
+        onUnlockWallet();
+      }
+    });
+  });
+}
+
+function clearPinPad() {
+  const boxes = pinBoxes();
+  for (const b of boxes) b.value = '';
+  byId('loginPin').value = '';
+  boxes[0]?.focus();
+}
+
+function display(id, shown) {
+  const el = byId(id);
+  if (el) el.style.display = shown ? 'block' : 'none';
+}
+
+export async function createWallet() {
+  const pin = digitsOnly(byId('newPin').value);
+  const again = digitsOnly(byId('confirmPin').value);
+  if (!isPin(pin)) return toast('PIN must be exactly 6 digits', 'error');
+  if (pin !== again) return toast('PIN mismatch', 'error');
+  let created;
+  try {
+    created = await NodeWallet.create(pin);
+  } catch (err) {
+    console.error('Wallet creation failed', err);
+    return toast('Wallet creation failed', 'error');
+  }
+  showBackupScreen(created.mnemonic, created.address, pin);
+}
+
+export function showBackupScreen(phrase, address, pin) {
+  pendingWallet = { address, pin };
+  display('createAccount', false);
+  display('backupScreen', true);
+  const box = byId('mnemonicWords');
+  box.replaceChildren();
+  String(phrase).split(' ').forEach((word, i) => {
+    const tile = document.createElement('div');
+    tile.className = 'word-tile';
+    tile.textContent = `${i + 1}. ${word}`;
+    box.appendChild(tile);
+  });
+}
+
+export async function confirmBackup() {
+  if (!pendingWallet) return;
+  const { address } = pendingWallet;
+  pendingWallet = null;
+  try {
+    storage.set('wallet_unlocked', '1');
+    NodeWallet.unlockVault();
+    display('backupScreen', false);
+    byId('mnemonicWords').replaceChildren();
+    hydrate(address);
+    await continueIntoApp();
+    toast('Wallet created successfully', 'success');
+  } catch (err) {
+    console.error('Continuing after the backup failed', err);
+    toast('Wallet was created, but the app could not continue. Please restart the app and unlock with your PIN.', 'error', 5000);
+    display('backupScreen', false);
+    display('createAccount', false);
+    display('login', true);
+  }
+}
+
+// After several wrong PINs in a row the host makes every try wait
+// ("PIN_WAIT_{seconds}"); the person is told how long.
+export function pinWaitText(err) {
+  const match = /^PIN_WAIT_(\d+)$/.exec(typeof err === 'string' ? err : err?.message ?? '');
+  if (!match) return null;
+  const seconds = Number(match[1]);
+  const minutes = Math.ceil(seconds / 60);
+  const wait = seconds < 60 ? `${seconds} second${seconds === 1 ? '' : 's'}` : `${minutes} minute${minutes === 1 ? '' : 's'}`;
+  return `Too many wrong PINs. Try again in ${wait}.`;
+}
+
+let unlocking = false;
+export async function onUnlockWallet() {
+  const pin = String(byId('loginPin').value).trim();
+  if (!isPin(pin) || unlocking) return;
+  unlocking = true;
+  let address;
+  try {
+    address = await NodeWallet.unlock(pin);
+  } catch (err) {
+    clearPinPad();
+    toast(pinWaitText(err) ?? 'Wrong PIN', 'error');
+    return;
+  } finally {
+    unlocking = false;
+  }
+  // Past the unlock, a failure is no wrong PIN: it goes to the global report.
+  hydrate(address);
+  display('auth', false);
+  await continueIntoApp();
+}
+
+export function showRecovery() {
+  byId('pinRecovery')?.classList.toggle('hidden');
+}
+
+export async function onRecoverWallet() {
+  const phrase = String(byId('recoverKey').value).trim();
+  const pin = digitsOnly(byId('recoverPin').value);
+  if (!phrase) return toast('Private key required', 'error');
+  if (!isPin(pin)) return toast('PIN must be exactly 6 digits', 'error');
+  let exists = false;
+  try {
+    exists = await NodeWallet.exists();
+  } catch (err) {
+    console.error('Wallet check before recovery failed:', err);
+  }
+  if (!exists) return recoverWallet(phrase, pin);
+  // Recovering with another phrase replaces the wallet on this computer: say
+  // which one, and go on only when the participant confirms.
+  uiConfirm(replacementWarning(NodeWallet.getAddress()), () => recoverWallet(phrase, pin));
+}
+
+export function replacementWarning(address) {
+  const which = address ? `a wallet (${address})` : 'a wallet';
+  const kept = isDesktopMode()
+    ? 'A backup of its keystore is kept in the application\'s data folder.'
+    : 'Without its own recovery phrase it cannot be opened again.';
+  return `This computer already has ${which}. Recovering replaces it with the wallet of this phrase. ${kept}`;
+}
+
+async function recoverWallet(phrase, pin) {
+  let address;
+  try {
+    address = await NodeWallet.import(phrase, pin);
+  } catch (err) {
+    console.error('Recovery failed:', err);
+    return toast('Recovery failed', 'error');
+  }
+  hydrate(address);
+  toast('Wallet recovered successfully', 'success');
+  await continueIntoApp();
+}
+
+export async function continueIntoApp() {
+  const address = NodeWallet.getAddress() || '';
+  if (storage.get('onboarding_done') !== 'true' && routes.startOnboarding) return routes.startOnboarding();
+  if (storage.get('walkthrough_done') !== 'true' && storage.get(`tour_prompt_seen::${address}`) !== 'true' && routes.showTourWelcome)
+    return routes.showTourWelcome();
+  return routes.startDashboard({ suppressTourPrompt: true, autoStartTour: false });
+}
+
+// Logging out stops the node: the host's worker too (and before the page
+// goes, so that it does not beat on behind the lock screen).
+export async function logout() {
+  closeBook();
+  NodeWallet.lock();
+  storage.del('node_running');
+  storage.del('storage_paused');
+  if (isDesktopMode()) {
+    const stopped = invokeSafe('node_stop').catch((err) => console.warn('The host did not stop the node', err));
+    await Promise.race([stopped, new Promise((resolve) => setTimeout(resolve, 2000))]);
+  }
+  window.location.reload();
+}
+
+registerFeature({
+  actions: {
+    createWallet, unlockWallet: onUnlockWallet, unlock: onUnlockWallet, recoverWallet: onRecoverWallet, confirmBackup,
+    showRecovery, logout,
+  },
+  facilities: { continueIntoApp },
+});

@@ -1,0 +1,243 @@
+// The "Add Storage" modal: picking the folder through the host, allocating a
+// capacity with a stake, and opening the folder.
+import { showBusy } from '../view/busy.js';
+import { registerFeature } from '../core/features.js';
+import { alert } from '../view/dialogs.js';
+import { openExternal } from '../view/links.js';
+import { toast } from '../view/toasts.js';
+import { invokeSafe, isDesktopMode } from '../core/host.js';
+import { showTab } from '../view/navigation.js';
+import { stakeFromFree } from '../core/money.js';
+import { render } from '../view/render.js';
+import { runtimeLog } from '../view/runtime-log.js';
+import { syncStorageManifest } from './storage-index.js';
+import { updateStorageUI } from './storage-labels.js';
+import { readStorageStatus } from './storage-status.js';
+import { state } from '../core/state.js';
+import { storage } from '../core/store.js';
+
+const byId = (id) => document.getElementById(id);
+
+// The host's refusal as text: its error code, whatever shape it came in.
+export const hostErrorText = (err) => (typeof err === 'string' ? err : err?.message ?? String(err));
+
+let opener = null; // where the focus goes back to when the modal closes
+
+function closeStorageModal() {
+  const modal = byId('storageModal');
+  if (!modal || modal.classList.contains('hidden')) return;
+  modal.classList.add('hidden');
+  if (opener && opener.isConnected && typeof opener.focus === 'function') opener.focus();
+  opener = null;
+}
+
+// The modal lives in the node tab: it is shown there, whichever tab asked.
+function showStorageModal(focusId) {
+  const modal = byId('storageModal');
+  if (!modal) {
+    toast('Storage modal is unavailable', 'error');
+    return false;
+  }
+  if (modal.closest('.tab:not(.active)')) showTab('node');
+  const path = byId('storagePathInput');
+  if (path) path.value = state.storagePath || '';
+  if (modal.classList.contains('hidden')) {
+    opener = document.activeElement;
+    newAttempt();
+  }
+  modal.classList.remove('hidden');
+  byId(focusId)?.focus();
+  return true;
+}
+
+export function openStorageModal() {
+  showStorageModal('storageInput');
+}
+
+export function openStakeModal() {
+  showStorageModal('stakeInput');
+}
+
+// The chosen folder, or undefined when the dialog was cancelled. Other
+// failures of the host go to the caller.
+export async function pickStorageFolder() {
+  if (!isDesktopMode()) {
+    toast('Folder picker is only available in the desktop app', 'error');
+    return undefined;
+  }
+  let folder;
+  try {
+    folder = await invokeSafe('pick_storage_folder');
+  } catch (err) {
+    if (hostErrorText(err) !== 'DIALOG_CANCELLED') throw err;
+    folder = undefined;
+  }
+  if (folder === undefined || folder === null || folder === '') {
+    toast('Folder selection cancelled', 'error');
+    return undefined;
+  }
+  if (typeof folder !== 'string') throw new TypeError('The folder picker answered something other than a folder path');
+  state.storagePath = folder;
+  storage.set('storage_path', folder);
+  const input = byId('storagePathInput');
+  if (input) input.value = folder;
+  render();
+  runtimeLog(`Storage folder set to ${folder}`);
+  toast('Storage folder selected', 'success');
+  return folder;
+}
+
+export async function openStorageFolder() {
+  const folder = state.storagePath;
+  if (!folder) {
+    toast('No storage folder allocated yet', 'error');
+    return;
+  }
+  try {
+    if (isDesktopMode()) {
+      await invokeSafe('open_storage_folder', { path: folder });
+      runtimeLog(`Opened storage folder ${folder}`);
+    } else {
+      await openExternal(folder);
+    }
+  } catch (err) {
+    console.warn('The storage folder could not be opened', err);
+    toast('Unable to open storage folder', 'error');
+  }
+}
+
+// A field of the modal as a number; an empty field counts 0.
+function amountIn(id) {
+  const text = String(byId(id)?.value ?? '').trim();
+  return text === '' ? 0 : Number(text);
+}
+
+let allocating = false;
+
+// One allocation attempt: Confirm pressed with the modal's values. Its
+// capacity and stake count once, at once, and stand whatever happens next;
+// pressing Confirm again with the same values after the host's step failed
+// retries that step without counting them again. Other values, or the modal
+// opened anew, make a new attempt, which counts as well. Only a capacity the disk
+// cannot give is taken back: the host refused it, and the network must not
+// be told of it. Staked VELT never goes back to the balance.
+let attempt = null; // { add, stake, capacityCounted } of the attempt under way
+
+function newAttempt() {
+  attempt = null;
+}
+
+function countCapacity(add) {
+  state.storage = Number(state.storage) + add;
+  storage.set('storage', state.storage);
+  attempt.capacityCounted = true;
+}
+
+function count(add, stake) {
+  attempt = { add, stake, capacityCounted: false };
+  countCapacity(add);
+  if (stake > 0) stakeFromFree(stake, 'storage');
+}
+
+function takeBackCapacity() {
+  if (!attempt?.capacityCounted) return;
+  state.storage = Math.max(0, Number(state.storage) - attempt.add);
+  storage.set('storage', state.storage);
+  attempt.capacityCounted = false;
+}
+
+// The host records the new total capacity in the folder; false when it
+// refused, or no folder was chosen.
+async function allocateOnHost() {
+  if (!state.storagePath) await pickStorageFolder();
+  if (!state.storagePath) {
+    toast('Select a storage folder before allocating', 'error');
+    return false;
+  }
+  let answer;
+  try {
+    answer = await invokeSafe('storage_allocate', { capacityGb: Math.round(Number(state.storage)), path: state.storagePath });
+  } catch (err) {
+    const room = /^NOT_ENOUGH_SPACE_(\d+)$/.exec(hostErrorText(err));
+    const message = room
+      ? `Not enough disk space: ${Math.round(Number(state.storage))} GB asked, ${room[1]} GB available in this folder`
+      : `Storage allocation failed: ${hostErrorText(err)}`;
+    if (room) takeBackCapacity();
+    runtimeLog(message);
+    toast(message, 'error');
+    render();
+    return false;
+  }
+  if (answer === undefined || answer === null) {
+    runtimeLog('Storage allocation did not return a status');
+    return true;
+  }
+  const status = readStorageStatus(answer);
+  state.storage = status.capacityGb || state.storage;
+  state.storagePath = status.path ?? state.storagePath;
+  state.storageUsedBytes = status.bytesUsed ?? 0;
+  storage.set('storage', state.storage);
+  storage.set('storage_path', state.storagePath);
+  storage.set('storage_used_bytes', state.storageUsedBytes);
+  return true;
+}
+
+async function carryThrough(add, stake) {
+  if (isDesktopMode() && !(await allocateOnHost())) return;
+  await syncStorageManifest();
+  newAttempt();
+  runtimeLog(`Allocated ${add}GB and staked ${stake.toFixed(2)} VELT`);
+  toast(`Allocated ${add} GB storage`, 'success');
+  render();
+  updateStorageUI();
+  for (const id of ['storageInput', 'stakeInput']) if (byId(id)) byId(id).value = '';
+  closeStorageModal();
+}
+
+export async function confirmStorage() {
+  if (allocating) return;
+  const add = amountIn('storageInput');
+  const stake = amountIn('stakeInput');
+  if (!(add > 0) || !(stake > 0) || !Number.isFinite(add) || !Number.isFinite(stake)) {
+    alert('Invalid values');
+    return;
+  }
+  const retry = attempt !== null && attempt.add === add && attempt.stake === stake;
+  if (!retry && stake > Number(state.balance)) {
+    alert('Insufficient balance');
+    return;
+  }
+  if (!retry) count(add, stake);
+  else if (!attempt.capacityCounted) countCapacity(add);
+  render();
+  allocating = true;
+  const done = showBusy(byId('confirmStorageBtn'), 'Allocating…');
+  try {
+    await carryThrough(add, stake);
+  } catch (err) {
+    console.error('Storage allocation failed', err);
+    toast('Storage allocation failed', 'error');
+  } finally {
+    allocating = false;
+    done();
+  }
+}
+
+// Escape and the close button hide the modal; the focus goes back.
+function installModalKeys() {
+  const modal = byId('storageModal');
+  if (!modal) return;
+  modal.addEventListener('keydown', (event) => {
+    if (event.key !== 'Escape' || modal.classList.contains('hidden')) return;
+    event.preventDefault();
+    closeStorageModal();
+  });
+  for (const button of modal.querySelectorAll('[data-close]')) button.addEventListener('click', () => { opener?.focus?.(); opener = null; });
+}
+
+if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', installModalKeys);
+else installModalKeys();
+
+registerFeature({
+  actions: { openStorageModal, openStakeModal, pickStorageFolder, openStorageFolder, confirmStorage },
+});

@@ -1,0 +1,96 @@
+// The wallet's safekeeping from the settings and the wallet tab: exporting
+// the recovery phrase, restoring a wallet from a phrase or key, changing the
+// PIN, and locking the wallet.
+import { registerFeature } from '../core/features.js';
+import { openModal, showSecretDialog, uiConfirm } from '../view/dialogs.js';
+import { toast } from '../view/toasts.js';
+import { continueIntoApp, pinWaitText, replacementWarning } from '../lock/lock.js';
+import { runtimeLog } from '../view/runtime-log.js';
+import { hydrate } from '../core/state.js';
+import { NodeWallet } from '../wallet.js';
+
+const isPin = (pin) => /^\d{6}$/.test(pin);
+// The wallet module fails with a bare code or an error carrying it.
+const failureCode = (err) => (typeof err === 'string' ? err : err?.message ?? '');
+
+const askPin = (title, placeholder) => openModal({ title, placeholder, type: 'password' });
+
+export async function exportWallet() {
+  const pin = await askPin('Export Recovery Phrase', 'Enter 6-digit PIN');
+  if (!pin) return;
+  let phrase;
+  try {
+    phrase = await NodeWallet.exportMnemonic(pin);
+  } catch (err) {
+    const noPhrase = failureCode(err) === 'NO_BACKUP';
+    if (!noPhrase) console.error('Wallet export failed', err);
+    toast(noPhrase ? 'This wallet does not have an exportable recovery phrase' : 'Wallet export failed', 'error');
+    return;
+  }
+  await showSecretDialog('Recovery Phrase Backup', phrase);
+  runtimeLog('Recovery phrase export opened');
+  toast('Recovery phrase ready', 'success');
+}
+
+// Blanks inside the secret make it a recovery phrase; one word is a private key.
+export const restoreRecord = (secret) => (/\s/.test(secret) ? { mnemonic: secret } : { privateKey: secret });
+
+async function restoreWith(secret, pin) {
+  let address;
+  try {
+    address = await NodeWallet.import(restoreRecord(secret), pin);
+  } catch (err) {
+    console.error('Wallet restore failed', err);
+    toast('Wallet restore failed', 'error');
+    return;
+  }
+  hydrate(address);
+  await continueIntoApp();
+  toast('Wallet restored successfully', 'success');
+}
+
+export async function restoreWallet() {
+  const typed = await openModal({ title: 'Restore Wallet', placeholder: 'Recovery phrase or private key' });
+  const secret = String(typed ?? '').trim();
+  if (!secret) return;
+  const pin = await askPin('New PIN', 'New 6-digit PIN');
+  if (!pin) return;
+  if (!isPin(pin)) {
+    toast('PIN must be exactly 6 digits', 'error');
+    return;
+  }
+  // Restoring replaces the wallet stored on this computer: say which one, and
+  // go on only when the participant confirms.
+  uiConfirm(replacementWarning(NodeWallet.getAddress()), () => restoreWith(secret, pin));
+}
+
+export async function setPIN() {
+  const current = await askPin('Current PIN', 'Current 6-digit PIN');
+  if (!current) return;
+  const next = await askPin('New PIN', 'New 6-digit PIN');
+  if (!next) return;
+  if (!isPin(next)) {
+    toast('PIN must be exactly 6 digits', 'error');
+    return;
+  }
+  try {
+    await NodeWallet.changePin(current, next);
+  } catch (err) {
+    console.error('PIN change failed', err);
+    toast(pinWaitText(err) ?? 'Unable to change PIN for this wallet', 'error');
+    return;
+  }
+  toast('PIN updated successfully', 'success');
+}
+
+export function logoutSessions() {
+  NodeWallet.lock();
+  toast('Wallet locked', 'info');
+  window.location.reload();
+}
+
+registerFeature({
+  actions: {
+    exportWallet, backupWallet: exportWallet, restoreWallet, importWallet: restoreWallet, setPIN, logoutSessions,
+  },
+});
