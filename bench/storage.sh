@@ -47,6 +47,23 @@ echo "sha256sum, one process: ${t_one} s; xargs -P2 sha256sum: ${t_two} s; xargs
 echo "speed-up over xargs -P2 sha256sum: $(ratio "$t_two" "$t_ours")x (target >= 2)"
 echo "speed-up over xargs -P2 openssl dgst (the same SHA-256 code): $(ratio "$t_ossl" "$t_ours")x (target >= 1.5)"
 
+echo "== (e) re-index of the same 20,000 files, unchanged since the last index"
+cache="$work/index.cache"
+read -r _ _ _ _ full_print < <("$bin" index "$work/small")
+"$bin" reindex "$work/small" "$cache" > /dev/null   # the last index, which writes the cache
+sleep 1.2                                           # its files are older than its start by then
+find "$work/small" -printf '%s %T@ %p\n' > /dev/null  # warm the metadata caches
+t_find=(); t_re=()
+for run in 1 2 3 4 5; do
+  read -r t _ _ _ print < <("$bin" reindex "$work/small" "$cache")
+  [ "$print" = "$full_print" ] || { echo "the re-index differs from a full index"; exit 1; }
+  t_re+=("$t")
+  t_find+=("$(secs find "$work/small" -printf '%s %T@ %p\n')")
+done
+median() { printf '%s\n' "$@" | sort -g | sed -n "$((($# + 1) / 2))p"; }
+t_re_m=$(median "${t_re[@]}"); t_find_m=$(median "${t_find[@]}")
+echo "unchanged re-index: ${t_re_m} s; find -printf '%s %T@ %p': ${t_find_m} s; ratio $(ratio "$t_re_m" "$t_find_m")x (target <= 1.3); the answer is the full index's"
+
 echo "== (c) folder usage of 200,000 files"
 python3 - "$work/many" <<'PY'
 import os, sys
@@ -67,5 +84,5 @@ echo "== (d) peak resident memory while indexing a 4 GiB file"
 rm -rf "$work/big" "$work/small" "$work/many"
 mkdir -p "$work/huge"
 head -c 4G /dev/zero > "$work/huge/four.bin"
-read -r t _ _ rss < <("$bin" index "$work/huge")
+read -r t _ _ rss _ < <("$bin" index "$work/huge")
 echo "peak RSS: $((rss / 1024)) MiB (target < 64 MiB), ${t} s"

@@ -1,6 +1,7 @@
 #include "storage/file_index.h"
 
 #include <fcntl.h>
+#include <time.h>
 #include <openssl/evp.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include "core/worker_pool.h"
 #include "crypto/bytes.h"
 #include "storage/folder_walk.h"
+#include "storage/index_cache.h"
 #include "storage/storage_errors.h"
 
 namespace veltrane {
@@ -30,8 +32,19 @@ struct Found {
   std::string folder;  // raw bytes, "/" between names; "" for the root
   std::string name;
   IndexedFile entry;
-  bool examined = false;  // the walk gave its metadata (not a regular file by its listing)
+  bool examined = false;  // the walk gave its metadata
+  bool reused = false;    // its digest came from the last index's cache
+  bool cacheable = true;  // a regular file (not a link followed to one)
+  FileStamp stamp;        // as hashed, or as found unchanged
 };
+
+std::string raw_path(const Found& f) { return f.folder.empty() ? f.name : f.folder + "/" + f.name; }
+
+std::int64_t now_ns() {
+  struct timespec t{};
+  ::clock_gettime(CLOCK_REALTIME, &t);
+  return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
 
 void describe(IndexedFile& entry, const struct stat& st) {
   entry.size_bytes = static_cast<std::uint64_t>(st.st_size);
@@ -228,8 +241,14 @@ Result<std::vector<IndexedFile>> index_folder(const std::filesystem::path& root,
   return index_folder(root, pool, threads);
 }
 
-Result<std::vector<IndexedFile>> index_folder(const std::filesystem::path& root, WorkerPool& pool, unsigned threads) {
+Result<std::vector<IndexedFile>> index_folder(const std::filesystem::path& root, WorkerPool& pool, unsigned threads,
+                                              const IndexCache* previous, IndexCache* cache_out) {
   const std::string root_text = root.string();
+  const std::int64_t started = now_ns();
+  // Reusing needs each regular file's metadata from the walk: one stat in
+  // place of an open, a read and a close.
+  const bool reuse = previous != nullptr && previous->root == root_text && !previous->files.empty();
+  std::size_t reused_count = 0;  // by the walk alone
   // The walk hands each file to the hashing threads as it finds it: one
   // thread walks while the others hash, and joins them when the walk is
   // done. Each file's digest lands in its own slot, so the answer keeps the
@@ -253,13 +272,23 @@ Result<std::vector<IndexedFile>> index_folder(const std::filesystem::path& root,
       f.entry.relative_path = index_path_text(folder, name);
       if (st) describe(f.entry, *st);
       f.examined = st != nullptr;
+      f.cacheable = st == nullptr || S_ISREG(st->st_mode);
+      if (reuse && st && S_ISREG(st->st_mode)) {
+        f.stamp = stamp_of(*st);
+        if (const std::string_view digest = previous->reusable(folder, name, f.stamp); !digest.empty()) {
+          f.entry.sha256 = digest;
+          f.reused = true;
+          ++reused_count;
+        }
+      }
+      const bool to_hash = !f.reused;
       {
         std::lock_guard lock(m);
         found.push_back(std::move(f));
       }
-      more.notify_one();
+      if (to_hash) more.notify_one();  // a file found unchanged wakes nobody
       return !failed.load();  // a file that cannot be read ends the index
-    }, WalkExamines::all_but_regular_files);
+    }, reuse ? WalkExamines::every_entry : WalkExamines::all_but_regular_files);
     {
       std::lock_guard lock(m);
       walked = result;
@@ -288,6 +317,7 @@ Result<std::vector<IndexedFile>> index_folder(const std::filesystem::path& root,
         for (std::size_t k = 0; k < take; ++k) batch.push_back(&found[next++]);
       }
       for (Found* f : batch) {
+        if (f->reused) continue;
         struct stat st{};
         auto digest = sha256_of_open_file(opener.open(f->folder, f->name, kFileFlags), hasher, st);
         if (!digest) {
@@ -299,6 +329,7 @@ Result<std::vector<IndexedFile>> index_folder(const std::filesystem::path& root,
           return;
         }
         f->entry.sha256 = std::move(*digest);
+        f->stamp = stamp_of(st);
         if (!f->examined) describe(f->entry, st);
       }
     }
@@ -309,6 +340,25 @@ Result<std::vector<IndexedFile>> index_folder(const std::filesystem::path& root,
   // read failure is the one to report.
   if (failed) return error(storage_errors::kReadFileFail);
   if (!walked) return Error{walked.error()};
+  if (cache_out) {
+    cache_out->root = root_text;
+    cache_out->started_ns = started;
+    cache_out->files.clear();
+    // Every file of the last index found again, in its order, and nothing
+    // else: that cache says all there is to say.
+    const bool unchanged = reuse && reused_count == previous->files.size() &&
+                           std::all_of(found.begin(), found.end(), [](const Found& f) { return f.reused || !f.cacheable; });
+    cache_out->unchanged = unchanged;
+    if (!unchanged) {
+      cache_out->files.reserve(found.size());
+      for (const auto& f : found)
+        if (f.cacheable && f.entry.sha256.size() == 64) {
+          CachedFile kept{raw_path(f), f.stamp, {}};
+          std::copy(f.entry.sha256.begin(), f.entry.sha256.end(), kept.sha256.begin());
+          cache_out->files.push_back(std::move(kept));
+        }
+    }
+  }
   std::vector<IndexedFile> out;
   out.reserve(found.size());
   for (auto& f : found) out.push_back(std::move(f.entry));

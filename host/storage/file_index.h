@@ -11,6 +11,7 @@
 namespace veltrane {
 
 class WorkerPool;
+struct IndexCache;
 
 struct IndexedFile {
   std::string relative_path;  // "/" between names; invalid UTF-8 as U+FFFD
@@ -29,7 +30,11 @@ std::uint64_t chunk_count_for(std::uint64_t size_bytes);
 // fixed buffer each; the order of the answer is the walk's.
 Result<std::vector<IndexedFile>> index_folder(const std::filesystem::path& root, unsigned threads = 0);
 // The same on the threads of a pool kept by the caller, at most `threads` at once (0: all).
-Result<std::vector<IndexedFile>> index_folder(const std::filesystem::path& root, WorkerPool& pool, unsigned threads = 0);
+// With `previous`, the cache of the last index of the same folder, a file
+// it can vouch for keeps its digest without being read; `next`, when given,
+// receives the cache of this index. The answer is the same either way.
+Result<std::vector<IndexedFile>> index_folder(const std::filesystem::path& root, WorkerPool& pool, unsigned threads = 0,
+                                              const IndexCache* previous = nullptr, IndexCache* next = nullptr);
 
 // SHA-256 of a file's whole content, read in a stream; "READ_FILE_FAIL" for
 // anything that cannot be read as a regular file.

@@ -1,6 +1,7 @@
 #include "storage/storage.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdint>
 #include <system_error>
 
@@ -9,12 +10,15 @@
 #include "platform/files.h"
 #include "platform/known_folders.h"
 #include "storage/folder_usage.h"
+#include "storage/index_cache.h"
 #include "storage/storage_errors.h"
 
 namespace veltrane {
 namespace {
 
 constexpr const char* kRecordFile = "allocation.json";
+// The last index's stamps and digests, beside the allocation record.
+constexpr const char* kIndexCacheFile = "storage_index.cache";
 constexpr const char* kDefaultFolder = "storage";
 
 bool path_given(const std::optional<std::string>& path) { return path && !is_blank(*path); }
@@ -128,11 +132,28 @@ Result<StorageStatus> storage_status() {
   return status_of(*folder, meta->capacity_gb);
 }
 
+// Only what changed since the last index is read again; the answer is the
+// same as a full index's. A cache that cannot be written costs the next
+// index its shortcut, nothing else.
 Result<std::vector<IndexedFile>> storage_index_files(WorkerPool& hashers) {
   auto folder = resolve_storage_folder();
   if (!folder) return std::move(folder).take_error();
   if (auto made = create_folder(*folder); !made) return std::move(made).take_error();
-  return index_folder(*folder, hashers);
+  auto data = per_user_data_folder();
+  if (!data) return index_folder(*folder, hashers);
+  const auto cache_file = *data / kIndexCacheFile;
+  const IndexCache previous = read_index_cache(cache_file, folder->string());
+  IndexCache next;
+  auto files = index_folder(*folder, hashers, 0, &previous, &next);
+  // Nothing changed: the cache stands as it is (its older start only makes
+  // the next index more careful).
+  if (files && !next.unchanged) {
+    std::error_code ec;
+    std::filesystem::create_directories(*data, ec);
+    if (auto written = write_index_cache(cache_file, next); !written)
+      std::fprintf(stderr, "The storage index cache was not written: %s\n", written.error().c_str());
+  }
+  return files;
 }
 
 Status open_storage_folder(SystemOpener& opener, const std::string& path) {

@@ -246,14 +246,16 @@ describe('bridge protocol', () => {
 
 describe('node events through the bridge', () => {
   test('ticks arrive about once a second; proofs verify under the node key with a second implementation', async () => {
-    // The difficulty seam: one attempt in 16 qualifies, so proofs come within seconds.
+    // The difficulty seam: one attempt in 16 qualifies, one attempt a beat, so
+    // a proof comes within seconds; three minutes leave a run without one
+    // within a few in a million (a minute left 2 in a hundred).
     const bridge = await startBridge(['--node-difficulty', '0']);
     try {
       const events = openEvents(bridge);
       await events.ready;
       const started = Date.now();
       assert.deepEqual(await bridge.invoke('node_start'), { ok: true, value: null });
-      await events.until((m) => m.some((e) => e.event === 'node:proof'), 60000);
+      await events.until((m) => m.some((e) => e.event === 'node:proof'), 180000);
       const ticks = events.messages.filter((e) => e.event === 'node:tick');
       assert.ok(ticks.every((t) => t.data === 'null'));
       const seconds = (Date.now() - started) / 1000;

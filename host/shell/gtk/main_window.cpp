@@ -140,8 +140,6 @@ void MainWindow::show_and_focus() {
 
 void MainWindow::hide() { gtk_widget_hide(GTK_WIDGET(window_)); }
 
-void MainWindow::minimise() { gtk_window_iconify(window_); }
-
 void MainWindow::deliver_event(const std::string& name, const std::string& payload_json) {
   if (!shows_own_page()) return;  // an outside page receives no event
   const std::string script = "window.__veltraneRelay && window.__veltraneRelay.deliver(" + js_string(name) + ", " +

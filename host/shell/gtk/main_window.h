@@ -28,7 +28,6 @@ class MainWindow {
   WebKitWebView* view() const { return view_; }
   void show_and_focus();
   void hide();
-  void minimise();
   // Delivers a host event to the page, if the page is the application's own.
   void deliver_event(const std::string& name, const std::string& payload_json);
   // Whether the view shows a page of the application's origin.
