@@ -270,14 +270,29 @@ describe('a picked folder that disappears', () => {
     await env?.stop();
   });
 
-  test('the picked name is shown as text, never as markup', async () => {
-    await page.click('#openStorageModalBtn');
-    await page.click('#pickStorageFolderBtn');
-    await waitForToast(page, 'Storage folder selected');
-    assert.equal(await page.inputValue('#storagePathInput'), folder);
-    assert.equal(await text(page, '#nodeStorageCard .storagePath'), folder);
+  test('the picked name is shown as text, never as markup; closing the modal without Confirm keeps the folder allocated', async () => {
+    const allocated = (await stateOf(page, 'storagePath')).storagePath;
+    const pick = async () => {
+      await page.click('#openStorageModalBtn');
+      await clearToasts(page);
+      await page.click('#pickStorageFolderBtn');
+      await waitForToast(page, 'Storage folder selected');
+      assert.equal(await page.inputValue('#storagePathInput'), folder);
+    };
+    await pick();
     assert.equal((await logMessages(page)).at(-1), `Storage folder set to ${folder}`);
     assert.deepEqual(await page.evaluate(() => [window.__pwned, document.querySelectorAll('#dashboard img:not(.brand-logo)').length]), [undefined, 0]);
+    // Until an allocation goes through with it, the folder shown is the one allocated.
+    assert.equal(await text(page, '#nodeStorageCard .storagePath'), allocated);
+    for (const shut of [() => page.click('#storageModal [data-close]'), () => page.keyboard.press('Escape')]) {
+      await shut();
+      assert.equal(await modalOpen(page), false);
+      assert.deepEqual([(await stateOf(page, 'storagePath')).storagePath, await page.evaluate(() => localStorage.getItem('storage_path'))], [allocated, allocated]);
+      await page.click('#openStorageModalBtn');
+      assert.equal(await page.inputValue('#storagePathInput'), allocated, 'the modal opens on the allocated folder');
+      await page.keyboard.press('Escape');
+      await pick();
+    }
   });
 
   test('gone before the allocation: the host\'s refusal is said, and however often retried the capacity and stake count once', async () => {
@@ -301,6 +316,7 @@ describe('a picked folder that disappears', () => {
     await waitForToast(page, 'Allocated 10 GB storage');
     assert.deepEqual(await stateOf(page, 'storage', 'staked', 'balance', 'storageIndexedFiles', 'storageUsedBytes'),
       { storage: 10, staked: 1, balance: 9, storageIndexedFiles: 1, storageUsedBytes: 1536 });
+    assert.equal(await text(page, '#nodeStorageCard .storagePath'), folder, 'now the picked folder is the storage folder');
     assert.equal(await text(page, '#storageUsedSpace'), '1.5 KB');
     assert.equal((await env.pages.bridge.invoke('storage_status')).value.capacity_gb, 10);
 

@@ -22,10 +22,17 @@ const byId = (id) => document.getElementById(id);
 export const hostErrorText = (err) => (typeof err === 'string' ? err : err?.message ?? String(err));
 
 let opener = null; // where the focus goes back to when the modal closes
+// A folder chosen in the open modal: it becomes the storage folder when the
+// allocation goes through with it, and closing the modal forgets it, so the
+// folder shown is always the one allocated.
+let chosen = null;
+
+const modalOpen = () => byId('storageModal')?.classList.contains('hidden') === false;
 
 function closeStorageModal() {
   const modal = byId('storageModal');
   if (!modal || modal.classList.contains('hidden')) return;
+  chosen = null;
   modal.classList.add('hidden');
   if (opener && opener.isConnected && typeof opener.focus === 'function') opener.focus();
   opener = null;
@@ -43,6 +50,7 @@ function showStorageModal(focusId) {
   if (path) path.value = state.storagePath || '';
   if (modal.classList.contains('hidden')) {
     opener = document.activeElement;
+    chosen = null;
     newAttempt();
   }
   modal.classList.remove('hidden');
@@ -77,8 +85,12 @@ export async function pickStorageFolder() {
     return undefined;
   }
   if (typeof folder !== 'string') throw new TypeError('The folder picker answered something other than a folder path');
-  state.storagePath = folder;
-  storage.set('storage_path', folder);
+  if (modalOpen()) {
+    chosen = folder;
+  } else {
+    state.storagePath = folder;
+    storage.set('storage_path', folder);
+  }
   const input = byId('storagePathInput');
   if (input) input.value = folder;
   render();
@@ -149,14 +161,15 @@ function takeBackCapacity() {
 // The host records the new total capacity in the folder; false when it
 // refused, or no folder was chosen.
 async function allocateOnHost() {
-  if (!state.storagePath) await pickStorageFolder();
-  if (!state.storagePath) {
+  if (!chosen && !state.storagePath) await pickStorageFolder();
+  const folder = chosen || state.storagePath;
+  if (!folder) {
     toast('Select a storage folder before allocating', 'error');
     return false;
   }
   let answer;
   try {
-    answer = await invokeSafe('storage_allocate', { capacityGb: Math.round(Number(state.storage)), path: state.storagePath });
+    answer = await invokeSafe('storage_allocate', { capacityGb: Math.round(Number(state.storage)), path: folder });
   } catch (err) {
     const room = /^NOT_ENOUGH_SPACE_(\d+)$/.exec(hostErrorText(err));
     const message = room
@@ -168,6 +181,10 @@ async function allocateOnHost() {
     render();
     return false;
   }
+  // The host recorded the folder: from here it is the storage folder.
+  state.storagePath = folder;
+  storage.set('storage_path', folder);
+  chosen = null;
   if (answer === undefined || answer === null) {
     runtimeLog('Storage allocation did not return a status');
     return true;
@@ -232,7 +249,13 @@ function installModalKeys() {
     event.preventDefault();
     closeStorageModal();
   });
-  for (const button of modal.querySelectorAll('[data-close]')) button.addEventListener('click', () => { opener?.focus?.(); opener = null; });
+  for (const button of modal.querySelectorAll('[data-close]')) {
+    button.addEventListener('click', () => {
+      chosen = null;
+      opener?.focus?.();
+      opener = null;
+    });
+  }
 }
 
 if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', installModalKeys);
