@@ -145,24 +145,41 @@ describe('settings', () => {
       await answerPrompts(page, answers);
       if (toastText) await waitForToast(page, toastText);
     };
-    await change(['123456', undefined]);
-    await change(['123456', '12345'], 'PIN must be exactly 6 digits');
-    await change(['123456', '12a456'], 'PIN must be exactly 6 digits');
-    assert.deepEqual(walletCommands(), [], 'nothing reaches the host before both PINs are given');
-    await change(['000000', '654321'], 'Unable to change PIN for this wallet');
-    assert.deepEqual(walletCommands(), [['wallet_load', { pin: '000000' }]]);
-    await change(['123456', '654321'], 'PIN updated successfully');
-    assert.deepEqual(walletCommands().slice(1), [['wallet_load', { pin: '123456' }], ['wallet_save', { pin: '654321' }]]);
+    // A wrong current PIN is said at once, before a new one is asked.
+    await change(['000000'], 'Wrong PIN');
+    await change(['12345'], 'Wrong PIN');
+    assert.deepEqual(walletCommands(), [['wallet_load', { pin: '000000' }]], 'a PIN that is no PIN is not tried');
+    assert.equal(await page.locator('.dialog-modal').count(), 0, 'no second prompt');
+    const cases = [
+      // answers after the current PIN, what is said
+      [[undefined], null],
+      [['12345'], 'PIN must be exactly 6 digits'],
+      [['12a456'], 'PIN must be exactly 6 digits'],
+      [['246810', '246801'], 'PIN mismatch'],
+      [['123456', '123456'], 'The new PIN is the same as the current one'],
+    ];
+    for (const [answers, said] of cases) await change(['123456', ...answers], said);
+    assert.equal(walletCommands().filter(([cmd]) => cmd === 'wallet_save').length, 0, 'nothing saved');
+    // An easily guessed PIN is only taken once confirmed.
+    await change(['123456', '111111', '111111']);
+    await page.locator('.dialog-modal p:has-text("This PIN is easy to guess")').waitFor();
+    await page.click('.dialog-modal button:has-text("Cancel")');
+    assert.equal(walletCommands().filter(([cmd]) => cmd === 'wallet_save').length, 0, 'the weak PIN was declined');
+    const from = walletCommands().length;
+    await change(['123456', '246810', '246810'], 'PIN updated successfully');
+    assert.deepEqual(walletCommands().slice(from), [['wallet_load', { pin: '123456' }], ['wallet_load', { pin: '123456' }], ['wallet_save', { pin: '246810' }]]);
 
     await Promise.all([page.waitForNavigation(), page.click('#security button:has-text("Logout Sessions")')]);
     await unlockWith(page, '123456');
     await waitForToast(page, 'Wrong PIN');
-    await unlockWith(page, '654321');
+    await unlockWith(page, '246810');
     await throughEntry(page);
 
-    // Back to the PIN the other tests use.
+    // Back to the PIN the other tests use, easy to guess as it is: confirmed.
     await openSection(page, 'security');
-    await change(['654321', '123456'], 'PIN updated successfully');
+    await change(['246810', '123456', '123456']);
+    await page.click('.dialog-modal button:has-text("Confirm")');
+    await waitForToast(page, 'PIN updated successfully');
   });
 
   test('restore: one word is a private key the host refuses; a phrase replaces the wallet once confirmed', async () => {
@@ -278,14 +295,14 @@ describe('settings outside the desktop host', () => {
 
     await clearToasts(page);
     await page.click('#security button:has-text("Set / Change PIN")');
-    await answerPrompts(page, ['123456', '654321']);
+    await answerPrompts(page, ['123456', '246810', '246810']);
     await waitForToast(page, 'PIN updated successfully');
 
     await page.reload();
     await page.waitForFunction(() => document.getElementById('login').style.display === 'block');
     await unlockWith(page, '123456');
     await waitForToast(page, 'Wrong PIN');
-    await unlockWith(page, '654321');
+    await unlockWith(page, '246810');
     await throughEntry(page);
     assert.equal((await stateOf(page, 'address')).address, address);
 

@@ -64,15 +64,10 @@ export async function restoreWallet() {
   uiConfirm(replacementWarning(NodeWallet.getAddress()), () => restoreWith(secret, pin));
 }
 
-export async function setPIN() {
-  const current = await askPin('Current PIN', 'Current 6-digit PIN');
-  if (!current) return;
-  const next = await askPin('New PIN', 'New 6-digit PIN');
-  if (!next) return;
-  if (!isPin(next)) {
-    toast('PIN must be exactly 6 digits', 'error');
-    return;
-  }
+// PINs anyone would try first.
+const isWeakPin = (pin) => /^(\d)\1{5}$/.test(pin) || pin === '123456' || pin === '654321';
+
+async function applyPin(current, next) {
   try {
     await NodeWallet.changePin(current, next);
   } catch (err) {
@@ -81,6 +76,42 @@ export async function setPIN() {
     return;
   }
   toast('PIN updated successfully', 'success');
+}
+
+// The current PIN is checked before anything else is asked; the new one is
+// typed twice, must differ from it, and an easily guessed one is only taken
+// once the person confirms it.
+export async function setPIN() {
+  const current = await askPin('Current PIN', 'Current 6-digit PIN');
+  if (!current) return;
+  try {
+    if (!isPin(current)) throw new Error('DECRYPT_FAIL');
+    await NodeWallet.unlock(current);
+  } catch (err) {
+    toast(pinWaitText(err) ?? 'Wrong PIN', 'error');
+    return;
+  }
+  const next = await askPin('New PIN', 'New 6-digit PIN');
+  if (!next) return;
+  if (!isPin(next)) {
+    toast('PIN must be exactly 6 digits', 'error');
+    return;
+  }
+  const again = await askPin('Confirm New PIN', 'Repeat the new 6-digit PIN');
+  if (!again) return;
+  if (again !== next) {
+    toast('PIN mismatch', 'error');
+    return;
+  }
+  if (next === current) {
+    toast('The new PIN is the same as the current one', 'error');
+    return;
+  }
+  if (isWeakPin(next)) {
+    uiConfirm('This PIN is easy to guess: anyone with this computer could try it first. Use it anyway?', () => applyPin(current, next));
+    return;
+  }
+  await applyPin(current, next);
 }
 
 export function logoutSessions() {
