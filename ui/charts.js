@@ -150,7 +150,12 @@ const isActivity = (entry) => entry?.type !== 'opening';
 export function renderRewardFeed(ledger = ledgerEntries()) {
   const entries = ledger.filter(isActivity).slice(-5).reverse();
   const amount = (e) => number(e?.amount).toFixed(6);
-  const type = (e) => String(e?.type ?? '');
+  // A credit the network has not given is marked as pending.
+  const onlyPending = (e) => {
+    const effect = e?.meta?.effect;
+    return effect !== null && typeof effect === 'object' && Object.keys(effect).length === 1 && effect.pending > 0;
+  };
+  const type = (e) => `${String(e?.type ?? '')}${onlyPending(e) ? ' (pending)' : ''}`;
   const latest = entries.length ? `${type(entries[0])} ${amount(entries[0])} VELT` : 'None';
   setText('lastReward', latest);
   setText('dashboardLastReward', latest);

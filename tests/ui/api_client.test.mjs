@@ -474,6 +474,8 @@ describe('without the API', () => {
       }
       assert.equal(await page.$eval('#walletDetailsCard .pending-row', (e) => e.classList.contains('hidden') ? 'hidden' : e.textContent), 'Pending3.00 VELT');
       assert.equal(await page.$eval('#walletPendingDetail', (e) => e.textContent), '+3.00 VELT pending, not confirmed by the network');
+      await page.evaluate(() => window.render());
+      assert.equal(await page.$eval('#rewardFeed li', (e) => e.textContent), 'faucet (pending): 1.000000 VELT', 'the feed marks it pending too');
       await page.evaluate((amount) => { document.getElementById('stakeAmount').value = String(amount); window.stake(); }, start + 1);
       assert.equal(await page.$eval('#stakeMsg', (e) => e.textContent), 'Insufficient balance', 'pending VELT cannot be staked');
       await page.evaluate(() => window.requestTestnetFaucet());
