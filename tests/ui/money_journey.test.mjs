@@ -10,21 +10,11 @@ import { after, before, describe, test } from 'node:test';
 import { someAddress, startNetwork } from '../peers/network/network_process.mjs';
 import { desktopPages, intoDashboard, openBrowser, settled } from './page_harness.mjs';
 import { writeDeployment } from './test_deployment.mjs';
+import { seededRandom } from '../support/seeded_random.mjs';
 
 const STEPS = Number(process.env.MONEY_JOURNEY_STEPS ?? 300);
 const UNREACHABLE = 'http://127.0.0.1:9';
 
-function generator(seed) {
-  let a = seed >>> 0;
-  const next = () => {
-    a = (a + 0x6d2b79f5) >>> 0;
-    let t = a;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-  return { next, pick: (list) => list[Math.floor(next() * list.length)], amount: (max) => Math.floor(next() * max * 100) / 100 };
-}
 
 // Runs in the page: the figures shown, the open book, what the ledger's
 // entries add up to for each network, and the balance's local part.
@@ -68,7 +58,7 @@ describe('the money of one wallet on a random journey through the real page', ()
   });
 
   test(`${STEPS} random steps keep every figure explained and true (seed printed on failure)`, async () => {
-    const rnd = generator(seed);
+    const rnd = seededRandom(seed);
     const held = async (network) => (await net.get('/api/ledger', { action: 'account', address, network })).body.account.balance;
     let online = true;
     const lastSeen = {}; // the figures of each book when it was last open

@@ -7,6 +7,8 @@ import './local_storage.mjs';
 import assert from 'node:assert/strict';
 import { afterEach, test } from 'node:test';
 
+import { seededRandom } from '../../support/seeded_random.mjs';
+
 const {
   accrueNodeReward, bindMoney, claimAll, closeBook, dropPending, faucetConfirmed, moneyFigures, networkBalance,
   networkReward, openBook, pendingCredit, stakeFromFree, transferConfirmed,
@@ -18,22 +20,6 @@ afterEach(() => {
   localStorage.clear();
 });
 
-// A small seeded generator, so that a failing sequence can be run again.
-function generator(seed) {
-  let a = seed >>> 0;
-  const next = () => {
-    a = (a + 0x6d2b79f5) >>> 0;
-    let t = a;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-  return {
-    next,
-    pick: (list) => list[Math.floor(next() * list.length)],
-    amount: (max) => Math.round(next() * max * 100) / 100,
-  };
-}
 
 const FIGURES = ['free', 'staked', 'claimable', 'earned', 'pending'];
 const FIELD = { free: 'balance', staked: 'staked', claimable: 'claimable', earned: 'earned', pending: 'pendingCredit' };
@@ -58,7 +44,7 @@ function ledgerSums(address, network) {
 }
 
 function runSequence(seed, steps) {
-  const rnd = generator(seed);
+  const rnd = seededRandom(seed);
   let clock = Date.UTC(2026, 11, 1);
   Date.now = () => clock;
   const wallets = ['0xaaaa000000000000000000000000000000000001', '0xbbbb000000000000000000000000000000000002'];
