@@ -243,12 +243,12 @@ describe('node controls against the test network', () => {
       close(after.balance, before.balance + claimable, `balance after claiming ${claimable}`);
       assert.equal(after.claimable, 0);
       assert.deepEqual(await page.evaluate(() => [localStorage.getItem('claimable'), Number(localStorage.getItem('balance'))]), ['0', after.balance]);
-      const ledger = await page.evaluate((a) => window.RewardLedger.get(a), address);
+      // A claim first writes the node's open accrual, when the node ran since the last one.
+      const written = (await page.evaluate((a) => window.RewardLedger.get(a), address)).slice(entries).filter((e) => e.type !== 'node_reward');
       if (claimable > 0) {
-        assert.equal(ledger.length, entries + 1);
-        assert.deepEqual([ledger.at(-1).type, ledger.at(-1).source, ledger.at(-1).amount], ['claim', 'node_rewards', claimable]);
+        assert.deepEqual(written.map((e) => [e.type, e.source, e.amount]), [['claim', 'node_rewards', claimable]]);
       } else {
-        assert.equal(ledger.length, entries, 'nothing claimed, nothing written');
+        assert.deepEqual(written, [], 'nothing claimed, nothing written');
       }
     }
   });
