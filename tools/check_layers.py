@@ -92,8 +92,8 @@ def check_ui(ui: pathlib.Path) -> list:
             problems.append(f"ui/{rel}: '{folder or rel}' has no layer in tools/check_layers.py")
             continue
         graph[rel] = []
-        for spec in UI_IMPORT.findall(path.read_text(encoding="utf-8")):
-            target = posixpath.normpath(posixpath.join(posixpath.dirname(rel), spec))
+        for specifier in UI_IMPORT.findall(path.read_text(encoding="utf-8")):
+            target = posixpath.normpath(posixpath.join(posixpath.dirname(rel), specifier))
             if target.startswith("vendor/"):
                 continue
             graph[rel].append(target)
