@@ -51,7 +51,7 @@ Result<Json> Application::invoke(std::string_view name, const Json& args) {
 }
 
 void Application::submit(std::string name, Json args, Reply reply) {
-  CommandQueue& lane = lanes_[static_cast<std::size_t>(lane_of(name))];
+  CommandQueue& lane = lanes_[static_cast<std::size_t>(router_.lane_of(name))];
   lane.post([this, name = std::move(name), args = std::move(args), reply = std::move(reply)] {
     const auto started = std::chrono::steady_clock::now();
     reply(invoke(name, args));

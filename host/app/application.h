@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 
-#include "app/lanes.h"
 #include "config/configuration.h"
 #include "core/command_queue.h"
 #include "core/json.h"
@@ -31,7 +30,7 @@ class Application {
 
   // Runs one page command now, on the calling thread.
   Result<Json> invoke(std::string_view name, const Json& args);
-  // Queues one page command on its subsystem's lane (app/lanes.h); reply
+  // Queues one page command on its subsystem's lane (declared where it is registered); reply
   // runs on that lane's thread when it is done.
   using Reply = std::function<void(Result<Json>)>;
   void submit(std::string name, Json args, Reply reply);
@@ -39,6 +38,8 @@ class Application {
   // Hands the components their part of the configuration context.
   void apply_configuration(const Configuration& config);
 
+  // The command table, for what reads a command's traits (lane, page access).
+  const Router& commands() const { return router_; }
   AppState& state() { return *state_; }
   NodeRuntime& node() { return *node_; }
 

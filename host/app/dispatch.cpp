@@ -25,9 +25,8 @@ PluginName split_plugin_name(std::string_view name) {
 
 Result<Json> dispatch_checked(const Router& router, std::string_view name, const Json& args) {
   if (name.starts_with(kPluginPrefix)) {
+    if (!page_may_call(router, name)) return error("Command " + std::string(name) + " not allowed by ACL");
     const PluginName plugin = split_plugin_name(name);
-    if (!page_may_call(plugin.component, plugin.command))
-      return error("Command " + std::string(name) + " not allowed by ACL");
     if (!router.has_prefix(std::string(kPluginPrefix) + std::string(plugin.component) + "|"))
       return error("the " + std::string(plugin.component) + " component is not available in this build");
   }
@@ -36,6 +35,15 @@ Result<Json> dispatch_checked(const Router& router, std::string_view name, const
 }
 
 }  // namespace
+
+bool page_may_call(const Router& router, std::string_view name) {
+  if (!name.starts_with(kPluginPrefix)) return true;
+  // A component's command says where it is registered whether the pages may
+  // call it; the shell core's grants cover the rest.
+  if (const auto traits = router.traits(name)) return traits->access == PageAccess::granted;
+  const PluginName plugin = split_plugin_name(name);
+  return shell_core_grants(plugin.component, plugin.command);
+}
 
 Result<Json> dispatch_page_command(const Router& router, std::string_view name, const Json& args) {
   // A body that throws (a library's surprise, an allocation failure) rejects

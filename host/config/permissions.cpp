@@ -11,11 +11,18 @@ struct Grant {
   std::string_view command;
 };
 
-// The shell core's default set (queries, listeners, events, images, menus, paths,
-// resources, trays, webview queries and the maximize toggle; nothing that moves,
-// resizes, shows, hides or closes a window), then the service components. The
-// dialog and autostart components are deliberately absent.
-constexpr auto kPageGrants = std::to_array<Grant>({
+// The shell core's default set, as the window's configuration grants it:
+// application queries and listeners, events, images, menus, paths, resources,
+// trays, webview queries and the maximize toggle; nothing that moves, resizes,
+// shows, hides or closes a window.
+//
+// Only "app" version, name and identifier are commands of this host (its app
+// component). The other grants name facets of a fuller window shell that this
+// host does not offer the pages; they stand so that the permission set stays
+// what the configuration says: a page that calls one passes the check and is
+// told that the facet is not available in this build, and a facet added later
+// is already granted exactly as configured. Nothing outside this list is.
+constexpr auto kShellCoreGrants = std::to_array<Grant>({
     {"app", "version"}, {"app", "name"}, {"app", "identifier"}, {"app", "register_listener"},
     {"app", "remove_listener"},
     {"event", "emit"}, {"event", "emit_to"}, {"event", "listen"}, {"event", "unlisten"},
@@ -37,15 +44,12 @@ constexpr auto kPageGrants = std::to_array<Grant>({
     {"window", "is_closable"}, {"window", "is_visible"}, {"window", "title"}, {"window", "current_monitor"},
     {"window", "primary_monitor"}, {"window", "available_monitors"}, {"window", "cursor_position"},
     {"window", "theme"}, {"window", "internal_toggle_maximize"},
-    {"opener", "open_url"}, {"opener", "reveal_item_in_dir"},
-    {"process", "exit"}, {"process", "restart"},
-    {"updater", "check"}, {"updater", "download"}, {"updater", "install"}, {"updater", "download_and_install"},
 });
 
 }  // namespace
 
-bool page_may_call(std::string_view component, std::string_view command) {
-  return std::any_of(kPageGrants.begin(), kPageGrants.end(),
+bool shell_core_grants(std::string_view component, std::string_view command) {
+  return std::any_of(kShellCoreGrants.begin(), kShellCoreGrants.end(),
                      [&](const Grant& g) { return g.component == component && g.command == command; });
 }
 

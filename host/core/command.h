@@ -1,8 +1,9 @@
 #pragma once
-// Typed command registration: a command is declared once by its name, its
-// body and its page arguments, e.g.
+// Typed command registration: a command is declared once, in one line, by
+// its name with its lane (and, for a service component's command, whether
+// the pages may call it), its body and its page arguments, e.g.
 //
-//   command(router, "storage_allocate", storage_allocate, u64("capacityGb"), opt_str("path"));
+//   command(router, {"storage_allocate", Lane::storage}, storage_allocate, u64("capacityGb"), opt_str("path"));
 //
 // The arguments are read in the declared order; the first one that fails
 // answers the router's argument error and the body never runs. The body's
@@ -88,7 +89,7 @@ Result<Json> run(const CommandArgs& reader, Body& body, Values&& values, const A
 }  // namespace command_detail
 
 template <class Body, class... A>
-void command(Router& router, std::string name, Body body, Arg<A>... args) {
+void command(Router& router, Command name, Body body, Arg<A>... args) {
   router.add(std::move(name), [body = std::move(body), args...](const CommandArgs& reader) mutable -> Result<Json> {
     return command_detail::run(reader, body, std::tuple<>{}, args...);
   });

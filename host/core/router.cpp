@@ -2,9 +2,22 @@
 
 namespace veltrane {
 
-void Router::add(std::string name, CommandHandler handler) { table_.insert_or_assign(std::move(name), std::move(handler)); }
+void Router::add(Command command, CommandHandler handler) {
+  table_.insert_or_assign(std::move(command.name), Entry{command.traits, std::move(handler)});
+}
 
 bool Router::has(std::string_view name) const { return table_.find(name) != table_.end(); }
+
+std::optional<CommandTraits> Router::traits(std::string_view name) const {
+  auto it = table_.find(name);
+  if (it == table_.end()) return std::nullopt;
+  return it->second.traits;
+}
+
+Lane Router::lane_of(std::string_view name) const {
+  auto found = traits(name);
+  return found ? found->lane : Lane::shell;
+}
 
 bool Router::has_prefix(std::string_view prefix) const {
   auto it = table_.lower_bound(prefix);
@@ -15,7 +28,7 @@ std::optional<Result<Json>> Router::dispatch(std::string_view name, const Json& 
   auto it = table_.find(name);
   if (it == table_.end()) return std::nullopt;
   const CommandArgs reader(it->first, args);
-  return it->second(reader);
+  return it->second.handler(reader);
 }
 
 }  // namespace veltrane

@@ -37,7 +37,7 @@ void add_opener_commands(Router& router, SystemOpener& opener) {
             return done();
           },
           str_list("paths"));
-  command(router, plugin_command("opener", "open_path"),
+  command(router, {plugin_command("opener", "open_path"), Lane::shell, PageAccess::host_only},
           [&opener](const std::string& path, const std::optional<std::string>& with) -> Status {
             if (with) return error(kChosenProgram);
             return opener.open_folder(path);

@@ -19,12 +19,12 @@ void UpdaterComponent::configure(UpdaterSettings settings) {
 }
 
 void add_updater_commands(Router& router, UpdaterComponent& updater) {
-  command(router, plugin_command("updater", "check"), [&updater] { return updater.check(); });
-  command(router, plugin_command("updater", "download"), [&updater](std::int32_t rid) { return updater.download(rid); },
+  command(router, {plugin_command("updater", "check"), Lane::updater}, [&updater] { return updater.check(); });
+  command(router, {plugin_command("updater", "download"), Lane::updater}, [&updater](std::int32_t rid) { return updater.download(rid); },
           i32("rid"));
-  command(router, plugin_command("updater", "install"), [&updater](std::int32_t rid) { return updater.install(rid); },
+  command(router, {plugin_command("updater", "install"), Lane::updater}, [&updater](std::int32_t rid) { return updater.install(rid); },
           i32("rid"));
-  command(router, plugin_command("updater", "download_and_install"),
+  command(router, {plugin_command("updater", "download_and_install"), Lane::updater},
           [&updater](std::int32_t rid) -> Status {
             if (auto downloaded = updater.download(rid); !downloaded) return downloaded;
             return updater.install(rid);

@@ -26,14 +26,14 @@ void to_json(Json& o, const IndexedFile& f) {
 }
 
 void add_storage_commands(Router& router, SystemOpener& opener, FolderPicker& picker) {
-  command(router, "storage_allocate", storage_allocate, u64("capacityGb"), opt_str("path"));
-  command(router, "storage_status", storage_status);
+  command(router, {"storage_allocate", Lane::storage}, storage_allocate, u64("capacityGb"), opt_str("path"));
+  command(router, {"storage_status", Lane::storage}, storage_status);
   // The hashing threads live as long as the command table, started by the first index.
   auto hashers = std::make_shared<WorkerPool>();
-  command(router, "storage_index_files", [hashers] { return storage_index_files(*hashers); });
-  command(router, "open_storage_folder", [&opener](const std::string& path) { return open_storage_folder(opener, path); },
+  command(router, {"storage_index_files", Lane::storage}, [hashers] { return storage_index_files(*hashers); });
+  command(router, {"open_storage_folder", Lane::storage}, [&opener](const std::string& path) { return open_storage_folder(opener, path); },
           str("path"));
-  command(router, "pick_storage_folder", [&picker] { return pick_storage_folder(picker); });
+  command(router, {"pick_storage_folder", Lane::dialogs}, [&picker] { return pick_storage_folder(picker); });
 }
 
 }  // namespace veltrane

@@ -2,7 +2,8 @@
 // can run without a window: opener, autostart, dialog.
 #include <gtest/gtest.h>
 
-#include "config/permissions.h"
+#include "app/dispatch.h"
+#include "core/command.h"
 #include "headless_shell.h"
 #include "platform/autostart.h"
 #include "platform/files.h"
@@ -31,9 +32,9 @@ TEST(PagePermissions, EveryComponentCommand) {
   HeadlessShell shell;
   auto app = shell.make_app();
   for (const auto& c : cases) {
-    EXPECT_EQ(page_may_call(c.component, c.command), c.granted) << c.component << "|" << c.command;
+    const std::string name = plugin_command(c.component, c.command);
+    EXPECT_EQ(page_may_call(app->commands(), name), c.granted) << name;
     if (!c.granted) {
-      const std::string name = std::string("plugin:") + c.component + "|" + c.command;
       auto r = app->invoke(name, Json::object());
       ASSERT_FALSE(r) << name;
       EXPECT_EQ(r.error(), "Command " + name + " not allowed by ACL");

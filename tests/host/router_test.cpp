@@ -6,7 +6,6 @@
 
 #include "app/application.h"
 #include "app/dispatch.h"
-#include "app/lanes.h"
 #include "app/invoke_codec.h"
 #include "core/command.h"
 #include "core/command_args.h"
@@ -311,7 +310,9 @@ TEST(Application, AnOpenDialogDoesNotHoldUpOtherLanes) {
   EXPECT_EQ(*folder, Json("/home/p/Storage"));
 }
 
-TEST(CommandLanes, EachSubsystemHasItsLane) {
+TEST(CommandLanes, EachCommandRunsOnTheLaneItsRegistrationDeclares) {
+  HeadlessShell shell;
+  auto app = shell.make_app();
   const std::pair<const char*, Lane> cases[] = {
       {"wallet_create", Lane::wallet},       {"wallet_load", Lane::wallet},          {"sign_transaction", Lane::wallet},
       {"storage_allocate", Lane::storage},   {"storage_index_files", Lane::storage}, {"open_storage_folder", Lane::storage},
@@ -319,5 +320,5 @@ TEST(CommandLanes, EachSubsystemHasItsLane) {
       {"node_start", Lane::node},            {"get_node_public_key", Lane::node},
       {"plugin:updater|download", Lane::updater}, {"plugin:app|version", Lane::shell}, {"no_such", Lane::shell},
   };
-  for (const auto& [name, lane] : cases) EXPECT_EQ(lane_of(name), lane) << name;
+  for (const auto& [name, lane] : cases) EXPECT_EQ(app->commands().lane_of(name), lane) << name;
 }
