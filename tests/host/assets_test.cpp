@@ -1,9 +1,11 @@
 // The asset lookup: fallbacks, content types, the compressed table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include "config/assets.h"
 #include "config/embedded_file.h"
@@ -121,24 +123,27 @@ TEST(AssetLookup, ContentTypesByExtension) {
   for (const auto& [path, type] : cases) EXPECT_EQ(content_type_for(path), type) << path;
 }
 
-TEST(EmbeddedAssets, EveryEntryDecompressesToItsSourceFile) {
-  const fs::path ui = fs::path(VELTRANE_SOURCE_DIR) / "ui";
+TEST(EmbeddedAssets, TheTableHoldsTheServedEntriesEachAsBuilt) {
+  // The pages as the build bundled them (tools/bundle-ui.mjs).
+  const fs::path built = VELTRANE_BUILT_UI_DIR;
   const EmbeddedAssets assets;
-  std::size_t count = 0;
+  std::vector<std::string> own;
   for (const auto& f : embedded_asset_table()) {
     auto body = assets.read(f.path);
     ASSERT_TRUE(body) << f.path;
     if (is_vendored_asset(f.path)) continue;  // built from npm packages: below
-    EXPECT_EQ(*body, slurp(ui / std::string(f.path.substr(1)))) << f.path;
-    ++count;
+    EXPECT_EQ(*body, slurp(built / std::string(f.path.substr(1)))) << f.path;
+    own.emplace_back(f.path);
   }
-  for (const char* required : {"/index.html", "/manifest.web.json", "/assets/icon-192.png", "/assets/icon-512.png",
-                               "/assets/favicon.ico", "/assets/node-logo.svg.png"}) {
-    auto a = lookup_asset(assets, required);
-    ASSERT_TRUE(a) << required;
-    EXPECT_EQ(a->path, required);
-  }
-  EXPECT_GE(count, 6u);
+  std::sort(own.begin(), own.end());
+  const std::vector<std::string> served = {
+      "/app.js", "/assets/favicon.ico", "/assets/icon-192.png", "/assets/icon-512.png", "/assets/node-logo.svg.png",
+      "/charts.js", "/firebase.js", "/index.html", "/manifest.web.json", "/node-network.js", "/nodeexplorer.html",
+      "/nodexplorer.html", "/p2p.js", "/styles.css", "/veltrane-chain.json", "/veltrane-wallet.html",
+      "/veltrane-walletconnect.json", "/wallet.js", "/worker.js"};
+  // With the charting library, the twenty entries; besides them only the vendored registry client.
+  EXPECT_EQ(own, served);
+  EXPECT_EQ(embedded_asset_table().size(), served.size() + 3);
 }
 
 TEST(EmbeddedAssets, ThirdPartyPageCodeComesFromItsNpmPackages) {

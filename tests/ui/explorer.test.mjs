@@ -13,7 +13,7 @@ import { decodeAddress, decodeBytes, decodeUint, encodeArgs } from '../peers/evm
 import { startEvmNode } from '../peers/evm/evm_node.mjs';
 import { tempDir } from '../peers/network/network_process.mjs';
 import { openTab, stateOf, text } from './node_pages.mjs';
-import { desktopPages, intoDashboard, openBrowser, openDashboard, pageName, screenshotDir } from './page_harness.mjs';
+import { builtPages, desktopPages, intoDashboard, openBrowser, openDashboard, pageName, screenshotDir } from './page_harness.mjs';
 import { testSettings, writeDeployment } from './test_deployment.mjs';
 
 const UINT256_MAX = ((1n << 256n) - 1n).toString();
@@ -345,7 +345,7 @@ describe('the explorer without its chain descriptor', () => {
   before(async () => {
     // The pages without the descriptor: its address answers the dashboard page, as any unknown path does.
     const folder = path.join(tempDir(), 'ui');
-    fs.cpSync(path.resolve(process.env.VELTRANE_UI_DIR ?? 'ui'), folder, { recursive: true, filter: (src) => path.basename(src) !== 'veltrane-chain.json' });
+    fs.cpSync(builtPages(), folder, { recursive: true, filter: (src) => path.basename(src) !== 'veltrane-chain.json' });
     pages = await desktopPages({ args: ['--ui-dir', folder] });
     ui = await openBrowser();
     await ui.page.goto(pages.url);

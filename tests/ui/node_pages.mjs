@@ -3,6 +3,7 @@
 // commands it sent, the toasts it showed.
 import fs from 'node:fs';
 
+import { ACTION_NAMES } from '../../ui/view/actions.js';
 import { startNetwork, tempDir } from '../peers/network/network_process.mjs';
 import { desktopPages, settled } from './page_harness.mjs';
 import { writeDeployment } from './test_deployment.mjs';
@@ -23,6 +24,12 @@ export async function pagesOnNetwork({ networkArgs = [], bridgeArgs = [] } = {})
     },
   };
 }
+
+// The dispatcher's actions that no feature provides on the page: each is a
+// global that is missing or still the not-available notice. The page holds
+// its modules in one bundle, so the notice is known by its function's name.
+export const actionsWithoutHandler = (page) =>
+  page.evaluate((names) => names.filter((name) => typeof window[name] !== 'function' || /^notAvailableYet\d*$/.test(window[name].name)), ACTION_NAMES);
 
 // The runtime log's messages, without their time.
 export const logMessages = (page) =>

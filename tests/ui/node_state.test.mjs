@@ -32,7 +32,7 @@ async function until(what, check, timeoutMs) {
 
 describe('the node state after reload, lock, restart and a network outage', () => {
   let network, db, bridge, events, ui, page, dataHome, storageDir, deployment, nodeId;
-  // VELTRANE_UI_DIR=ui serves the pages from that folder, as the page harness does.
+  // VELTRANE_UI_DIR serves the pages from that folder, as the page harness does.
   const uiDir = process.env.VELTRANE_UI_DIR ? ['--ui-dir', path.resolve(process.env.VELTRANE_UI_DIR)] : [];
   const bridgeArgs = () => ['--no-external', ...uiDir, '--deployment', deployment];
 

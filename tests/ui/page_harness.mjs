@@ -5,9 +5,13 @@ import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 
-import { startBridge } from '../e2e/bridge_process.mjs';
+import { buildDir, startBridge } from '../e2e/bridge_process.mjs';
 import { launchChromium } from '../e2e/browser.mjs';
 import { testSettings, writeDeployment } from './test_deployment.mjs';
+
+// The pages as the build made them (tools/bundle-ui.mjs), or the folder
+// VELTRANE_UI_DIR names (a build of one's own, e.g. a watching one).
+export const builtPages = () => path.resolve(process.env.VELTRANE_UI_DIR ?? path.join(buildDir, 'ui'));
 
 const TYPES = { '.html': 'text/html', '.css': 'text/css', '.js': 'text/javascript', '.json': 'application/json', '.png': 'image/png', '.ico': 'image/vnd.microsoft.icon' };
 
@@ -16,7 +20,7 @@ const TYPES = { '.html': 'text/html', '.css': 'text/css', '.js': 'text/javascrip
 export async function desktopPages({ args = [] } = {}) {
   if (!args.includes('--deployment')) args = ['--deployment', writeDeployment(), ...args];
   const dataHome = fs.mkdtempSync(path.join(os.tmpdir(), 'veltrane-ui-'));
-  // VELTRANE_UI_DIR=ui serves the pages from that folder instead of the copies built into the bridge.
+  // VELTRANE_UI_DIR serves the pages from that folder instead of the copies built into the bridge.
   const uiDir = process.env.VELTRANE_UI_DIR ? ['--ui-dir', path.resolve(process.env.VELTRANE_UI_DIR)] : [];
   const bridge = await startBridge(['--no-external', ...uiDir, ...args], { XDG_DATA_HOME: dataHome });
   return {
@@ -46,8 +50,9 @@ export async function webPages({ settings = testSettings() } = {}) {
       body = fs.readFileSync('node_modules/firebase/firebase-database.js', 'utf8')
         .replace('"https://www.gstatic.com/firebasejs/10.7.1/firebase-app.js"', '"./firebase-app.js"');
     } else {
-      const full = path.join('ui', path.normalize(file));
-      if (!full.startsWith('ui' + path.sep) || !fs.existsSync(full)) {
+      const root = builtPages();
+      const full = path.join(root, path.normalize(file));
+      if (!full.startsWith(root + path.sep) || !fs.existsSync(full)) {
         res.writeHead(404);
         res.end();
         return;

@@ -36,11 +36,10 @@ function registryWarnings(page) {
   return list;
 }
 
-// The adapter as the node controls start it; answers the stored node id.
+// The page's own adapter, as the node controls start it; answers the stored node id.
 const startAdapter = (page, base) =>
   page.evaluate(async (b) => {
-    const { default: adapter } = await import('./node-network.js');
-    await adapter.start(b);
+    await window.NetworkAdapter.start(b);
     return localStorage.getItem('node_id');
   }, base);
 

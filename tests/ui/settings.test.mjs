@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { clearToasts, openTab, recordHostCommands, stateOf, waitForLogMessage } from './node_pages.mjs';
+import { actionsWithoutHandler, clearToasts, openTab, recordHostCommands, stateOf, waitForLogMessage } from './node_pages.mjs';
 import { openDashboard, screenshotDir, throughEntry, waitForToast } from './page_harness.mjs';
 
 const SECTIONS = ['profile', 'security', 'walletSettings', 'preferences', 'danger'];
@@ -49,11 +49,7 @@ describe('settings', () => {
   after(() => session?.stop());
 
   test('every action the dispatcher knows reaches a handler of its own', async () => {
-    const missing = await ui.page.evaluate(async () => {
-      const { ACTION_NAMES, notAvailableYet } = await import('./view/actions.js');
-      return ACTION_NAMES.filter((name) => typeof window[name] !== 'function' || window[name] === notAvailableYet);
-    });
-    assert.deepEqual(missing, []);
+    assert.deepEqual(await actionsWithoutHandler(ui.page), []);
   });
 
   test('each section is built when first opened and then kept; the profile is saved as typed, an unusable avatar refused', async () => {

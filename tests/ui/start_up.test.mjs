@@ -1,7 +1,6 @@
-// The page's start in Chromium, through the real bridge: every script the
-// page loads before the lock screen shows is asked for from the head, so the
-// module graph arrives in one round instead of one level of imports at a
-// time; and the decorative motion waits until the boot sequence has chosen a
+// The page's start in Chromium, through the real bridge: the page loads three
+// scripts before the lock screen shows (its bundle among them), each asked for
+// from the head, so they arrive in one round; and the decorative motion waits until the boot sequence has chosen a
 // screen.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
@@ -51,7 +50,8 @@ describe('page start', () => {
     });
     const needed = await scriptsUntilShown(page, pages.url);
     await page.unroute(isPage);
-    assert.ok(needed.includes('/app.js') && needed.includes('/chart.umd.js') && needed.length > 10, needed.join(' '));
+    // The page's modules arrive as one bundle beside the charting library and the settings.
+    assert.deepEqual([...needed].sort(), ['/app.js', '/chart.umd.js', '/deployment.js'], needed.join(' '));
 
     const fetched = await scriptsUntilShown(page, pages.url);
     const preloaded = (await page.$$eval('link[rel=modulepreload], link[rel=preload][as=script]', (links) =>

@@ -6,7 +6,8 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { clearToasts, logMessages, pagesOnNetwork, stateOf, text } from './node_pages.mjs';
+import { ACTION_NAMES } from '../../ui/view/actions.js';
+import { actionsWithoutHandler, clearToasts, logMessages, pagesOnNetwork, stateOf, text } from './node_pages.mjs';
 import { desktopPages, intoDashboard, openBrowser, screenshotDir, settled, toasts, waitForToast, webPages } from './page_harness.mjs';
 
 const ABANDON = 'abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about';
@@ -330,13 +331,9 @@ describe('tasks with the network out of reach', () => {
   });
 
   test('every action of the dispatcher table reaches a handler of its own, none the not-available notice', async () => {
-    const { names, missing } = await page.evaluate(async () => {
-      const { ACTION_NAMES, notAvailableYet } = await import('./view/actions.js');
-      return { names: ACTION_NAMES, missing: ACTION_NAMES.filter((name) => typeof window[name] !== 'function' || window[name] === notAvailableYet) };
-    });
     for (const name of ['runTask', 'closeTaskWebview', 'confirmTaskDone', 'openActiveTaskExternal', 'finishOnboarding', 'walkthrough_steps', 'restartWalkthrough'])
-      assert.ok(names.includes(name), name);
-    assert.deepEqual(missing, []);
+      assert.ok(ACTION_NAMES.includes(name), name);
+    assert.deepEqual(await actionsWithoutHandler(page), []);
   });
 });
 

@@ -13,6 +13,7 @@ import { openStakeModal, openStorageModal } from '../storage/storage-panel.js';
 import { state, watch } from '../core/state.js';
 import { storage } from '../core/store.js';
 import { Worker } from '../worker.js';
+import NetworkAdapter from '../node-network.js';
 
 // The least stake that runs any node task, and the least single stake.
 export const MIN_STAKE = 0.1;
@@ -27,12 +28,10 @@ function tellHost(command) {
   hostCommands = hostCommands.then(() => invokeSafe(command)).catch((err) => console.warn(`The host did not take ${command}`, err));
 }
 
-// The network registry adapter, loaded the first time the node starts; a
-// load or a start that failed (the network away) is tried again, a little
-// later each time, for as long as the node runs, so that the node's record
-// comes back by itself when the network does (at the engine's pace for
-// heartbeats that failed).
-let registry = null;
+// The network registry adapter, started when the node starts; a start that
+// failed (the network away) is tried again, a little later each time, for as
+// long as the node runs, so that the node's record comes back by itself when
+// the network does (at the engine's pace for heartbeats that failed).
 let registryRetry = null;
 let registryFailures = 0;
 
@@ -46,19 +45,12 @@ function retryRegistry() {
 }
 
 function startRegistry() {
-  registry ??= import('../node-network.js').then((module) => {
-    const adapter = module.default ?? module.NetworkAdapter;
-    if (!adapter || typeof adapter.start !== 'function') throw new TypeError('the registry module offers no adapter');
-    return adapter;
-  });
-  const loading = registry;
-  loading
-    .then((adapter) => adapter.start(getApiBase()))
+  Promise.resolve()
+    .then(() => NetworkAdapter.start(getApiBase()))
     .then(() => {
       registryFailures = 0;
     })
     .catch((err) => {
-      if (registry === loading) registry = null;
       console.warn('The network registry did not start', err);
       retryRegistry();
     });
