@@ -22,28 +22,37 @@ struct IdleCpu {
 
 inline void measure_idle_cpu(GtkWidget* window, int settle, int span) {
   auto* run = new IdleCpu{window, span};
-  g_timeout_add_seconds(static_cast<guint>(settle), +[](gpointer data) -> gboolean {
-    auto* run = static_cast<IdleCpu*>(data);
-    run->mark = tree_cpu_seconds();
-    g_timeout_add_seconds(static_cast<guint>(run->span), +[](gpointer data) -> gboolean {
-      auto* run = static_cast<IdleCpu*>(data);
-      const double now = tree_cpu_seconds();
-      std::printf("cpu_shown_s %.3f\n", now - run->mark);
-      std::fflush(stdout);
-      gtk_widget_hide(run->window);
-      run->mark = now;
-      g_timeout_add_seconds(static_cast<guint>(run->span), +[](gpointer data) -> gboolean {
+  g_timeout_add_seconds(
+      static_cast<guint>(settle),
+      +[](gpointer data) -> gboolean {
         auto* run = static_cast<IdleCpu*>(data);
-        std::printf("cpu_hidden_s %.3f\n", tree_cpu_seconds() - run->mark);
-        std::fflush(stdout);
-        delete run;
-        gtk_main_quit();
+        run->mark = tree_cpu_seconds();
+        g_timeout_add_seconds(
+            static_cast<guint>(run->span),
+            +[](gpointer data) -> gboolean {
+              auto* run = static_cast<IdleCpu*>(data);
+              const double now = tree_cpu_seconds();
+              std::printf("cpu_shown_s %.3f\n", now - run->mark);
+              std::fflush(stdout);
+              gtk_widget_hide(run->window);
+              run->mark = now;
+              g_timeout_add_seconds(
+                  static_cast<guint>(run->span),
+                  +[](gpointer data) -> gboolean {
+                    auto* run = static_cast<IdleCpu*>(data);
+                    std::printf("cpu_hidden_s %.3f\n", tree_cpu_seconds() - run->mark);
+                    std::fflush(stdout);
+                    delete run;
+                    gtk_main_quit();
+                    return G_SOURCE_REMOVE;
+                  },
+                  run);
+              return G_SOURCE_REMOVE;
+            },
+            run);
         return G_SOURCE_REMOVE;
-      }, run);
-      return G_SOURCE_REMOVE;
-    }, run);
-    return G_SOURCE_REMOVE;
-  }, run);
+      },
+      run);
 }
 
 }  // namespace veltrane::bench

@@ -77,9 +77,7 @@ int main(int argc, char** argv) {
   app->apply_configuration(config);
 
   if (!run(*app, "storage_allocate", {{"capacityGb", 10}, {"path", store.string()}})) return 1;
-  {
-    std::ofstream big(store / "big.bin");
-  }
+  { std::ofstream big(store / "big.bin"); }
   std::filesystem::resize_file(store / "big.bin", 3ull << 30);  // sparse: read as zeros, hashed in full
 
   double index_worst = 0, download_worst = 0;
@@ -87,10 +85,13 @@ int main(int argc, char** argv) {
     index_worst = std::max(index_worst, latency_behind(*app, "storage_index_files", Json::object()));
     auto meta = run(*app, "plugin:updater|check", Json::object());
     if (!meta || !meta->is_object()) return 1;
-    download_worst = std::max(download_worst, latency_behind(*app, "plugin:updater|download", {{"rid", (*meta)["rid"]}}));
+    download_worst =
+        std::max(download_worst, latency_behind(*app, "plugin:updater|download", {{"rid", (*meta)["rid"]}}));
   }
-  std::printf("wallet_exists behind an index of a 3 GB file: worst %7.2f ms of %d (target < 50 ms)\n", index_worst, rounds);
-  std::printf("wallet_exists behind a 5 s update download:   worst %7.2f ms of %d (target < 50 ms)\n", download_worst, rounds);
+  std::printf("wallet_exists behind an index of a 3 GB file: worst %7.2f ms of %d (target < 50 ms)\n", index_worst,
+              rounds);
+  std::printf("wallet_exists behind a 5 s update download:   worst %7.2f ms of %d (target < 50 ms)\n", download_worst,
+              rounds);
   peer.stop();
   serving.join();
   std::filesystem::remove_all(dir);

@@ -29,16 +29,19 @@ int main(int argc, char** argv) {
     std::printf("painted_at %.6f\n", veltrane::bench::now_epoch_seconds());
     std::fflush(stdout);
     if (cpu) return veltrane::bench::measure_idle_cpu(window, veltrane::bench::kIdleSettleSeconds, idle_seconds);
-    g_timeout_add_seconds(static_cast<guint>(idle_seconds), +[](gpointer) -> gboolean {
-      std::printf("rss_kib %ld\n", veltrane::bench::tree_rss_kib());
-      std::fflush(stdout);
-      gtk_main_quit();
-      return G_SOURCE_REMOVE;
-    }, nullptr);
+    g_timeout_add_seconds(
+        static_cast<guint>(idle_seconds),
+        +[](gpointer) -> gboolean {
+          std::printf("rss_kib %ld\n", veltrane::bench::tree_rss_kib());
+          std::fflush(stdout);
+          gtk_main_quit();
+          return G_SOURCE_REMOVE;
+        },
+        nullptr);
   });
-  webkit_web_view_load_html(WEBKIT_WEB_VIEW(view),
-                            "<!DOCTYPE html><html><body style='background:#0b0f1a;color:#fff'><h1>Hello</h1></body></html>",
-                            "about:blank");
+  webkit_web_view_load_html(
+      WEBKIT_WEB_VIEW(view),
+      "<!DOCTYPE html><html><body style='background:#0b0f1a;color:#fff'><h1>Hello</h1></body></html>", "about:blank");
   gtk_widget_show_all(window);
   gtk_main();
   return 0;

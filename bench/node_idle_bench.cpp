@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <thread>
 
-#include "state/app_state.h"
-#include "ports/event_sink.h"
 #include "node/node_runtime.h"
+#include "ports/event_sink.h"
+#include "state/app_state.h"
 
 using namespace veltrane;
 

@@ -35,9 +35,9 @@ inline constexpr const char* kPaintedProbe = R"JS((() => {
 // before the page starts to load (the view's web process is not running yet).
 inline void install_painted_probe(WebKitWebView* view, std::function<void(double navigation_at)> painted) {
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
-  g_autoptr(WebKitUserScript) probe = webkit_user_script_new_for_world(
-      kPaintedProbe, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kProbeWorld,
-      nullptr, nullptr);
+  g_autoptr(WebKitUserScript) probe =
+      webkit_user_script_new_for_world(kPaintedProbe, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kProbeWorld, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, probe);
   webkit_user_content_manager_register_script_message_handler_in_world(content, "painted", kProbeWorld);
   auto* once = new std::function<void(double)>(std::move(painted));

@@ -33,14 +33,18 @@ int main(int argc, char** argv) {
   const auto take = [&](const std::vector<IndexedFile>& index) {
     for (const auto& f : index) {
       bytes += f.size_bytes;
-      for (const std::string& part : {f.relative_path, f.sha256, std::to_string(f.size_bytes), std::to_string(f.modified_at)})
+      for (const std::string& part :
+           {f.relative_path, f.sha256, std::to_string(f.size_bytes), std::to_string(f.modified_at)})
         fingerprint = fingerprint * 1099511628211u ^ std::hash<std::string>{}(part);
     }
     files = index.size();
   };
   if (what == "index") {
     auto index = index_folder(argv[2], argc > 3 ? static_cast<unsigned>(std::atoi(argv[3])) : 0);
-    if (!index) { std::fprintf(stderr, "%s\n", index.error().c_str()); return 1; }
+    if (!index) {
+      std::fprintf(stderr, "%s\n", index.error().c_str());
+      return 1;
+    }
     take(*index);
   } else if (what == "reindex" && argc > 3) {
     WorkerPool pool(1);
@@ -48,16 +52,27 @@ int main(int argc, char** argv) {
     const auto t1 = std::chrono::steady_clock::now();
     IndexCache next;
     auto index = index_folder(argv[2], pool, 0, &previous, &next);
-    if (!index) { std::fprintf(stderr, "%s\n", index.error().c_str()); return 1; }
+    if (!index) {
+      std::fprintf(stderr, "%s\n", index.error().c_str());
+      return 1;
+    }
     const auto t2 = std::chrono::steady_clock::now();
     if (!next.unchanged)  // as the storage command does
-      if (auto written = write_index_cache(argv[3], next); !written) { std::fprintf(stderr, "%s\n", written.error().c_str()); return 1; }
+      if (auto written = write_index_cache(argv[3], next); !written) {
+        std::fprintf(stderr, "%s\n", written.error().c_str());
+        return 1;
+      }
     const auto t3 = std::chrono::steady_clock::now();
-    if (std::getenv("BENCH_PHASES")) std::fprintf(stderr, "read %.3f index %.3f write %.3f\n", std::chrono::duration<double>(t1 - start).count(), std::chrono::duration<double>(t2 - t1).count(), std::chrono::duration<double>(t3 - t2).count());
+    if (std::getenv("BENCH_PHASES"))
+      std::fprintf(stderr, "read %.3f index %.3f write %.3f\n", std::chrono::duration<double>(t1 - start).count(),
+                   std::chrono::duration<double>(t2 - t1).count(), std::chrono::duration<double>(t3 - t2).count());
     take(*index);
   } else {
     auto usage = folder_usage(argv[2]);
-    if (!usage) { std::fprintf(stderr, "%s\n", usage.error().c_str()); return 1; }
+    if (!usage) {
+      std::fprintf(stderr, "%s\n", usage.error().c_str());
+      return 1;
+    }
     bytes = usage->bytes_used;
     files = usage->file_count;
   }

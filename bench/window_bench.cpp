@@ -11,13 +11,13 @@
 
 #include "app/host_assembly.h"
 #include "config/assets.h"
-#include "platform/posix_process.h"
-#include "platform/xdg_opener.h"
 #include "idle_cpu.h"
 #include "painted_probe.h"
+#include "platform/posix_process.h"
+#include "platform/xdg_opener.h"
 #include "process_tree.h"
-#include "shell/gtk/gtk_event_sink.h"
 #include "shell/gtk/gtk_dialogs.h"
+#include "shell/gtk/gtk_event_sink.h"
 #include "shell/gtk/main_window.h"
 
 using namespace veltrane;
@@ -41,12 +41,15 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     if (cpu) return bench::measure_idle_cpu(shown, bench::kIdleSettleSeconds, idle);
     (void)app->invoke("node_start", Json::object());
-    g_timeout_add_seconds(static_cast<guint>(idle), +[](gpointer) -> gboolean {
-      std::printf("rss_kib %ld\n", bench::tree_rss_kib());
-      std::fflush(stdout);
-      gtk_main_quit();
-      return G_SOURCE_REMOVE;
-    }, nullptr);
+    g_timeout_add_seconds(
+        static_cast<guint>(idle),
+        +[](gpointer) -> gboolean {
+          std::printf("rss_kib %ld\n", bench::tree_rss_kib());
+          std::fflush(stdout);
+          gtk_main_quit();
+          return G_SOURCE_REMOVE;
+        },
+        nullptr);
   });
   events.attach(&window);
   gtk_main();

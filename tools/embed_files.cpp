@@ -39,11 +39,16 @@ Options parse(int argc, char** argv) {
       if (i + 1 >= argc) fail("missing value after " + a);
       return argv[++i];
     };
-    if (a == "--brotli") o.brotli = true;
-    else if (a == "--symbol") o.symbol = value();
-    else if (a == "--root") o.root = value();
-    else if (a == "--out") o.out = value();
-    else o.files.push_back(a);
+    if (a == "--brotli")
+      o.brotli = true;
+    else if (a == "--symbol")
+      o.symbol = value();
+    else if (a == "--root")
+      o.root = value();
+    else if (a == "--out")
+      o.out = value();
+    else
+      o.files.push_back(a);
   }
   if (o.symbol.empty() || o.root.empty() || o.out.empty()) fail("--symbol, --root and --out are required");
   return o;
@@ -74,9 +79,15 @@ std::string compress(const std::string& data) {
 std::string cpp_string_literal(const std::string& s) {
   std::string out = "\"";
   for (unsigned char c : s) {
-    if (c == '"' || c == '\\') { out += '\\'; out += static_cast<char>(c); }
-    else if (c < 0x20 || c >= 0x7f) { char buf[8]; std::snprintf(buf, sizeof buf, "\\%03o", c); out += buf; }
-    else out += static_cast<char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c >= 0x7f) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\%03o", c);
+      out += buf;
+    } else
+      out += static_cast<char>(c);
   }
   return out + "\"";
 }

@@ -36,7 +36,8 @@ Application::Application(ShellServices shell, std::unique_ptr<AppState> state, A
   // A save killed half-way leaves its temporary file (an encrypted key, or
   // an allocation record) behind; nothing else would ever remove it.
   if (auto data = per_user_data_folder())
-    remove_stale_temporaries(*data, {"wallet.json", "allocation.json", "wallet.owner.json", "pin_attempts.json", "storage_index.cache"});
+    remove_stale_temporaries(
+        *data, {"wallet.json", "allocation.json", "wallet.owner.json", "pin_attempts.json", "storage_index.cache"});
   // The application's own commands.
   node_ = std::make_unique<NodeRuntime>(*state_, shell_.events, std::move(options.node));
   add_node_commands(router_, *node_, *state_);

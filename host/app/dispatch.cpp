@@ -51,7 +51,8 @@ Result<Json> dispatch_page_command(const Router& router, std::string_view name, 
   try {
     return dispatch_checked(router, name, args);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "veltrane: the command %.*s failed: %s\n", static_cast<int>(name.size()), name.data(), e.what());
+    std::fprintf(stderr, "veltrane: the command %.*s failed: %s\n", static_cast<int>(name.size()), name.data(),
+                 e.what());
     return error("the command " + std::string(name) + " failed unexpectedly: " + e.what());
   } catch (...) {
     std::fprintf(stderr, "veltrane: the command %.*s failed\n", static_cast<int>(name.size()), name.data());

@@ -31,8 +31,7 @@ void* build_context(void* raw) {
 
 }  // namespace
 
-Configuration build_configuration_on_context_thread(Deployment deployment,
-                                                    std::shared_ptr<const AssetSource> assets) {
+Configuration build_configuration_on_context_thread(Deployment deployment, std::shared_ptr<const AssetSource> assets) {
   ContextJob job{std::move(deployment), std::move(assets), std::nullopt};
   pthread_attr_t attr;
   pthread_t thread;
@@ -48,8 +47,10 @@ Result<Host> assemble_host(ShellServices shell, HostOptions options) {
   auto app = Application::create(shell, ApplicationOptions{std::move(options.node)});
   if (!app) return std::move(app).take_error();
   std::shared_ptr<const AssetSource> assets;
-  if (options.ui_dir) assets = std::make_shared<FolderAssets>(*options.ui_dir);
-  else assets = std::make_shared<EmbeddedAssets>();
+  if (options.ui_dir)
+    assets = std::make_shared<FolderAssets>(*options.ui_dir);
+  else
+    assets = std::make_shared<EmbeddedAssets>();
   Configuration config = build_configuration_on_context_thread(std::move(options.deployment), std::move(assets));
   (*app)->apply_configuration(config);
   return Host{std::move(app).value(), std::move(config)};

@@ -34,7 +34,6 @@ Result<Deployment> read_deployment_file(const std::string& path);
 
 // Builds the configuration context on a thread with an 8 MiB stack and waits
 // for it.
-Configuration build_configuration_on_context_thread(Deployment deployment,
-                                                    std::shared_ptr<const AssetSource> assets);
+Configuration build_configuration_on_context_thread(Deployment deployment, std::shared_ptr<const AssetSource> assets);
 
 }  // namespace veltrane

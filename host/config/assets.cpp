@@ -53,11 +53,13 @@ std::string percent_decode(std::string_view s) {
 }
 
 std::string content_type_for(std::string_view path) {
-  struct Type { std::string_view ext, type; };
+  struct Type {
+    std::string_view ext, type;
+  };
   static constexpr Type kTypes[] = {
-      {".html", "text/html"},       {".css", "text/css"},   {".js", "text/javascript"},
-      {".json", "application/json"}, {".png", "image/png"}, {".ico", "image/vnd.microsoft.icon"},
-      {".svg", "image/svg+xml"},    {".txt", "text/plain"},
+      {".html", "text/html"},        {".css", "text/css"},   {".js", "text/javascript"},
+      {".json", "application/json"}, {".png", "image/png"},  {".ico", "image/vnd.microsoft.icon"},
+      {".svg", "image/svg+xml"},     {".txt", "text/plain"},
   };
   for (const auto& t : kTypes)
     if (ends_with(path, t.ext)) return std::string(t.type);
@@ -100,8 +102,10 @@ std::optional<ServedAsset> lookup_asset(const AssetSource& source, std::string_v
   std::string_view trimmed = request_path;
   if (!trimmed.empty() && trimmed.back() == '/') trimmed.remove_suffix(1);
   std::string path = percent_decode(trimmed);
-  if (path.empty()) path = "index.html";
-  else if (path.front() == '/') path.erase(0, 1);
+  if (path.empty())
+    path = "index.html";
+  else if (path.front() == '/')
+    path.erase(0, 1);
 
   auto answer = [&](const std::string& table_path) -> std::optional<ServedAsset> {
     auto body = source.read(table_path);

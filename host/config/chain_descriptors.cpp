@@ -49,9 +49,12 @@ void place_wallet_addresses(Json& doc, const Deployment& d) {
 std::string served_descriptor(std::string_view table_path, std::string_view stored, const Deployment& deployment) {
   Json doc = parse_json(stored);
   if (doc.is_discarded() || !doc.is_object()) return std::string(stored);
-  if (table_path == kChainDescriptorPath) place_chain_addresses(doc, deployment);
-  else if (table_path == kWalletConnectDescriptorPath) place_wallet_addresses(doc, deployment);
-  else return std::string(stored);
+  if (table_path == kChainDescriptorPath)
+    place_chain_addresses(doc, deployment);
+  else if (table_path == kWalletConnectDescriptorPath)
+    place_wallet_addresses(doc, deployment);
+  else
+    return std::string(stored);
   return doc.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 

@@ -2,9 +2,9 @@
 // The settings of a deployment: the product's hosts, the update endpoint and
 // its public key, and whatever the pages read. Built in from deployment.json;
 // a run may replace them with another file (tests point them at local peers).
-#include "core/json.h"
 #include <map>
 #include <string>
+#include "core/json.h"
 
 #include "core/result.h"
 
@@ -24,7 +24,7 @@ struct Deployment {
   std::string update_endpoint;  // with {{target}}, {{arch}}, {{current_version}}
   std::string update_pubkey;    // Base64 of the two-line minisign public key text
   EvmSettings evm;
-  Json all;           // the whole settings object, as the pages get it
+  Json all;  // the whole settings object, as the pages get it
 
   static Deployment builtin();
   static Result<Deployment> parse(const std::string& json_text);

@@ -7,10 +7,10 @@
 namespace veltrane {
 
 struct EmbeddedFile {
-  std::string_view path;        // "/" + path below the embedded root
-  const unsigned char* data;    // stored bytes (Brotli-compressed in the asset table)
-  std::size_t size;             // stored size
-  std::size_t original_size;    // size before compression
+  std::string_view path;      // "/" + path below the embedded root
+  const unsigned char* data;  // stored bytes (Brotli-compressed in the asset table)
+  std::size_t size;           // stored size
+  std::size_t original_size;  // size before compression
 };
 
 // The page assets under ui/, each stored compressed with Brotli.

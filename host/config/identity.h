@@ -26,9 +26,12 @@ constexpr VersionParts version_parts(std::string_view version) {
   int parts[3] = {0, 0, 0};
   int i = 0;
   for (char c : version) {
-    if (c == '.' && i < 2) ++i;
-    else if (c >= '0' && c <= '9') parts[i] = parts[i] * 10 + (c - '0');
-    else break;
+    if (c == '.' && i < 2)
+      ++i;
+    else if (c >= '0' && c <= '9')
+      parts[i] = parts[i] * 10 + (c - '0');
+    else
+      break;
   }
   return {parts[0], parts[1], parts[2]};
 }

@@ -80,7 +80,8 @@ Result<Json> run(const CommandArgs&, Body& body, Values&& values) {
 }
 
 template <class Body, class Values, class Next, class... Rest>
-Result<Json> run(const CommandArgs& reader, Body& body, Values&& values, const Arg<Next>& next, const Arg<Rest>&... rest) {
+Result<Json> run(const CommandArgs& reader, Body& body, Values&& values, const Arg<Next>& next,
+                 const Arg<Rest>&... rest) {
   Result<Next> value = (reader.*next.read)(next.key);
   if (!value) return std::move(value).take_error();
   return run(reader, body, std::tuple_cat(std::move(values), std::make_tuple(std::move(value).value())), rest...);

@@ -2,11 +2,11 @@
 // Reads a command's page arguments, one key at a time, in the order the body
 // declares them. The first failure becomes the router's argument error text.
 #include <cstdint>
-#include "core/json.h"
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+#include "core/json.h"
 
 #include "core/result.h"
 

@@ -8,13 +8,18 @@ bool json_shape_acceptable(std::string_view text, std::size_t max_depth) {
   for (const char c : text) {
     if (c == '\0') return false;  // the parser would take it for the end of the input
     if (in_string) {
-      if (escaped) escaped = false;
-      else if (c == '\\') escaped = true;
-      else if (c == '"') in_string = false;
+      if (escaped)
+        escaped = false;
+      else if (c == '\\')
+        escaped = true;
+      else if (c == '"')
+        in_string = false;
       continue;
     }
     switch (c) {
-      case '"': in_string = true; break;
+      case '"':
+        in_string = true;
+        break;
       case '[':
       case '{':
         if (++depth > max_depth) return false;
@@ -23,7 +28,8 @@ bool json_shape_acceptable(std::string_view text, std::size_t max_depth) {
       case '}':
         if (depth > 0) --depth;
         break;
-      default: break;
+      default:
+        break;
     }
   }
   return true;

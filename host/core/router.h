@@ -4,10 +4,10 @@
 // its body. Holds no state.
 #include <functional>
 #include <map>
-#include "core/json.h"
 #include <optional>
 #include <string>
 #include <string_view>
+#include "core/json.h"
 
 #include "core/command_args.h"
 #include "core/command_traits.h"

@@ -8,18 +8,34 @@ namespace {
 std::size_t utf8_sequence(std::string_view s, std::uint32_t* cp, std::size_t* bad) {
   const auto b0 = static_cast<unsigned char>(s[0]);
   *bad = 1;
-  if (b0 < 0x80) { *cp = b0; return 1; }
+  if (b0 < 0x80) {
+    *cp = b0;
+    return 1;
+  }
   std::size_t len;
   unsigned char lo = 0x80, hi = 0xbf;
-  if (b0 >= 0xc2 && b0 <= 0xdf) len = 2;
-  else if (b0 == 0xe0) { len = 3; lo = 0xa0; }
-  else if (b0 >= 0xe1 && b0 <= 0xec) len = 3;
-  else if (b0 == 0xed) { len = 3; hi = 0x9f; }
-  else if (b0 >= 0xee && b0 <= 0xef) len = 3;
-  else if (b0 == 0xf0) { len = 4; lo = 0x90; }
-  else if (b0 >= 0xf1 && b0 <= 0xf3) len = 4;
-  else if (b0 == 0xf4) { len = 4; hi = 0x8f; }
-  else return 0;
+  if (b0 >= 0xc2 && b0 <= 0xdf)
+    len = 2;
+  else if (b0 == 0xe0) {
+    len = 3;
+    lo = 0xa0;
+  } else if (b0 >= 0xe1 && b0 <= 0xec)
+    len = 3;
+  else if (b0 == 0xed) {
+    len = 3;
+    hi = 0x9f;
+  } else if (b0 >= 0xee && b0 <= 0xef)
+    len = 3;
+  else if (b0 == 0xf0) {
+    len = 4;
+    lo = 0x90;
+  } else if (b0 >= 0xf1 && b0 <= 0xf3)
+    len = 4;
+  else if (b0 == 0xf4) {
+    len = 4;
+    hi = 0x8f;
+  } else
+    return 0;
   std::uint32_t v = b0 & (len == 2 ? 0x1f : len == 3 ? 0x0f : 0x07);
   for (std::size_t i = 1; i < len; ++i) {
     if (i >= s.size()) return 0;

@@ -8,9 +8,12 @@ namespace veltrane {
 std::string second_fraction_text(long long nanos) {
   char buf[32];
   if (nanos == 0) return "";
-  if (nanos % 1'000'000 == 0) std::snprintf(buf, sizeof buf, ".%03lld", nanos / 1'000'000);
-  else if (nanos % 1'000 == 0) std::snprintf(buf, sizeof buf, ".%06lld", nanos / 1'000);
-  else std::snprintf(buf, sizeof buf, ".%09lld", nanos);
+  if (nanos % 1'000'000 == 0)
+    std::snprintf(buf, sizeof buf, ".%03lld", nanos / 1'000'000);
+  else if (nanos % 1'000 == 0)
+    std::snprintf(buf, sizeof buf, ".%06lld", nanos / 1'000);
+  else
+    std::snprintf(buf, sizeof buf, ".%09lld", nanos);
   return buf;
 }
 

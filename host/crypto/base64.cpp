@@ -51,7 +51,11 @@ std::optional<Bytes> base64_decode(std::string_view text) {
     int pad = 0;
     for (int k = 0; k < 4; ++k) {
       const char c = text[i + k];
-      if (c == '=' && last && k >= 2) { v[k] = 0; ++pad; continue; }
+      if (c == '=' && last && k >= 2) {
+        v[k] = 0;
+        ++pad;
+        continue;
+      }
       if (pad > 0) return std::nullopt;  // data after padding
       v[k] = decode_char(c);
       if (v[k] < 0) return std::nullopt;

@@ -28,7 +28,9 @@ class SigningKey {
   Result<Ed25519Secret> secret() const;
 
  private:
-  struct Free { void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); } };
+  struct Free {
+    void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
+  };
   std::unique_ptr<EVP_PKEY, Free> key_;
   Ed25519PublicKey public_key_{};
 };

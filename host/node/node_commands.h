@@ -1,8 +1,8 @@
 #pragma once
 // The node commands' rows of the command table.
-#include "state/app_state.h"
 #include "core/router.h"
 #include "node/node_runtime.h"
+#include "state/app_state.h"
 
 namespace veltrane {
 

@@ -92,9 +92,7 @@ void NodeRuntime::bump_generation() {
   flags_->wake.notify_all();
 }
 
-bool NodeRuntime::still_current(std::uint64_t generation) const {
-  return flags_->generation.load() == generation;
-}
+bool NodeRuntime::still_current(std::uint64_t generation) const { return flags_->generation.load() == generation; }
 
 void NodeRuntime::sleep_unless_replaced(std::chrono::milliseconds d, std::uint64_t generation) {
   std::unique_lock lock(flags_->sleep_mutex);

@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "state/app_state.h"
-#include "ports/event_sink.h"
 #include "node/proof.h"
+#include "ports/event_sink.h"
+#include "state/app_state.h"
 
 namespace veltrane {
 

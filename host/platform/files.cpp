@@ -60,7 +60,7 @@ Result<std::string> read_whole_file(const std::filesystem::path& path) {
 Result<std::string> read_record_file(const std::filesystem::path& path, std::size_t max_bytes) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return error(std::strerror(errno));
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return error("not a regular file");
@@ -92,7 +92,8 @@ Status write_file_atomically(const std::filesystem::path& path, std::string_view
   return done();
 }
 
-std::size_t remove_stale_temporaries(const std::filesystem::path& folder, std::initializer_list<std::string_view> names) {
+std::size_t remove_stale_temporaries(const std::filesystem::path& folder,
+                                     std::initializer_list<std::string_view> names) {
   std::size_t removed = 0;
   std::error_code ec;
   for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {

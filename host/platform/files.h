@@ -1,7 +1,7 @@
 #pragma once
 // Reading and replacing whole files.
-#include <filesystem>
 #include <cstddef>
+#include <filesystem>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -31,6 +31,7 @@ Status write_file_atomically(const std::filesystem::path& path, std::string_view
 // names). Should another process be saving at that moment, its rename fails
 // and its save reports the failure: the file it replaces stays intact.
 // Answers how many were removed.
-std::size_t remove_stale_temporaries(const std::filesystem::path& folder, std::initializer_list<std::string_view> names);
+std::size_t remove_stale_temporaries(const std::filesystem::path& folder,
+                                     std::initializer_list<std::string_view> names);
 
 }  // namespace veltrane

@@ -21,15 +21,20 @@ struct Url {
 std::optional<Url> split_url(const std::string& url) {
   Url u;
   std::string rest;
-  if (url.rfind("https://", 0) == 0) { u.https = true; rest = url.substr(8); }
-  else if (url.rfind("http://", 0) == 0) rest = url.substr(7);
-  else return std::nullopt;
+  if (url.rfind("https://", 0) == 0) {
+    u.https = true;
+    rest = url.substr(8);
+  } else if (url.rfind("http://", 0) == 0)
+    rest = url.substr(7);
+  else
+    return std::nullopt;
   const auto slash = rest.find('/');
   const std::string authority = rest.substr(0, slash);
   u.target = slash == std::string::npos ? "/" : rest.substr(slash);
   if (authority.empty() || authority.find('@') != std::string::npos) return std::nullopt;
-  u.host = authority.substr(0, authority.rfind(':') == std::string::npos || authority.back() == ']' ? authority.size()
-                                                                                                    : authority.rfind(':'));
+  u.host =
+      authority.substr(0, authority.rfind(':') == std::string::npos || authority.back() == ']' ? authority.size()
+                                                                                               : authority.rfind(':'));
   u.scheme_host_port = (u.https ? "https://" : "http://") + authority;
   return u;
 }
@@ -44,7 +49,9 @@ std::optional<std::uint64_t> parse_length(const std::string& text) {
 
 bool is_loopback(const std::string& host) { return host == "127.0.0.1" || host == "localhost" || host == "[::1]"; }
 
-bool is_redirect(int status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
+bool is_redirect(int status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
 
 // A Location header resolved against the address it came from.
 std::string resolve(const Url& from, const std::string& location) {
@@ -106,7 +113,8 @@ Status get(const std::string& url, std::uint64_t max_bytes, const DownloadProgre
       u = std::move(next);
       continue;
     }
-    if (too_large) return error("the answer from " + u->host + " is larger than " + std::to_string(max_bytes) + " bytes");
+    if (too_large)
+      return error("the answer from " + u->host + " is larger than " + std::to_string(max_bytes) + " bytes");
     if (sink_failed) return error("the download could not be written to disk");
     if (!res) return error("the request to " + u->host + " failed: " + httplib::to_string(res.error()));
     if (res->status != 200) return error("the server " + u->host + " answered " + std::to_string(res->status));

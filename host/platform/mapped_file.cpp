@@ -24,8 +24,9 @@ Result<MappedFile> MappedFile::open(const std::filesystem::path& path) {
   void* at = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
   ::close(fd);
   if (at == MAP_FAILED) return error("the file cannot be mapped: " + path.string());
-  return MappedFile(std::shared_ptr<const std::uint8_t>(static_cast<const std::uint8_t*>(at),
-                                                        [size](const std::uint8_t* p) { ::munmap(const_cast<std::uint8_t*>(p), size); }),
+  return MappedFile(std::shared_ptr<const std::uint8_t>(
+                        static_cast<const std::uint8_t*>(at),
+                        [size](const std::uint8_t* p) { ::munmap(const_cast<std::uint8_t*>(p), size); }),
                     size);
 }
 

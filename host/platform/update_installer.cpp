@@ -38,7 +38,8 @@ Result<std::filesystem::path> update_download_folder() {
   const char* cache = std::getenv("XDG_CACHE_HOME");
   const char* home = std::getenv("HOME");
   if (!(cache && *cache == '/') && !(home && *home == '/')) return error("the cache folder cannot be resolved");
-  const std::filesystem::path base = cache && *cache == '/' ? std::filesystem::path(cache) : std::filesystem::path(home) / ".cache";
+  const std::filesystem::path base =
+      cache && *cache == '/' ? std::filesystem::path(cache) : std::filesystem::path(home) / ".cache";
   const auto folder = base / "veltrane" / "node" / "updates";
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);

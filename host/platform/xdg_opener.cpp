@@ -23,8 +23,10 @@ std::string file_uri(const std::filesystem::path& absolute) {
   static constexpr char hex[] = "0123456789ABCDEF";
   std::string uri = "file://";
   for (unsigned char c : absolute.string()) {
-    if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') uri += static_cast<char>(c);
-    else uri += {'%', hex[c >> 4], hex[c & 15]};
+    if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~')
+      uri += static_cast<char>(c);
+    else
+      uri += {'%', hex[c >> 4], hex[c & 15]};
   }
   return uri;
 }
@@ -36,8 +38,8 @@ Status XdgOpener::reveal_item(const std::string& path) {
   if (ec) return error("cannot resolve " + path);
   const std::string uri = file_uri(absolute);
   return launch_detached("gdbus", {"call", "--session", "--dest", "org.freedesktop.FileManager1", "--object-path",
-                                   "/org/freedesktop/FileManager1", "--method", "org.freedesktop.FileManager1.ShowItems",
-                                   "['" + uri + "']", ""});
+                                   "/org/freedesktop/FileManager1", "--method",
+                                   "org.freedesktop.FileManager1.ShowItems", "['" + uri + "']", ""});
 }
 
 }  // namespace veltrane

@@ -8,6 +8,8 @@ constexpr const char* kNoWindow = "there is no window to show a dialog in";
 Status Dialogs::message(const std::string&, const std::string&) { return error(kNoWindow); }
 Result<bool> Dialogs::confirm(const std::string&, const std::string&) { return error(kNoWindow); }
 Result<std::optional<std::string>> Dialogs::open_file(const std::string&) { return error(kNoWindow); }
-Result<std::optional<std::string>> Dialogs::save_file(const std::string&, const std::string&) { return error(kNoWindow); }
+Result<std::optional<std::string>> Dialogs::save_file(const std::string&, const std::string&) {
+  return error(kNoWindow);
+}
 
 }  // namespace veltrane

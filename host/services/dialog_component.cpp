@@ -27,31 +27,35 @@ Result<Json> path_answer(Result<std::optional<std::string>> chosen) {
 }  // namespace
 
 void add_dialog_commands(Router& router, Dialogs& dialogs) {
-  command(router, {plugin_command("dialog", "message"), Lane::dialogs, PageAccess::host_only},
-          [&dialogs](const Text& title, const Text& message, const Json& options) {
-            return dialogs.message(text_or_option(title, options, "title"), text_or_option(message, options, "message"));
-          },
-          opt_str("title"), opt_str("message"), opt_object("options"));
-  command(router, {plugin_command("dialog", "confirm"), Lane::dialogs, PageAccess::host_only},
-          [&dialogs](const Text& title, const Text& message, const Json& options) {
-            return dialogs.confirm(text_or_option(title, options, "title"), text_or_option(message, options, "message"));
-          },
-          opt_str("title"), opt_str("message"), opt_object("options"));
-  command(router, {plugin_command("dialog", "open"), Lane::dialogs, PageAccess::host_only},
-          [&dialogs](const Text& title, const Json& options) -> Result<Json> {
-            if (option_flag(options, "directory")) {
-              auto chosen = dialogs.pick_folder();
-              return chosen ? Json(*chosen) : Json();
-            }
-            return path_answer(dialogs.open_file(text_or_option(title, options, "title")));
-          },
-          opt_str("title"), opt_object("options"));
-  command(router, {plugin_command("dialog", "save"), Lane::dialogs, PageAccess::host_only},
-          [&dialogs](const Text& title, const Text& default_path, const Json& options) {
-            return path_answer(dialogs.save_file(text_or_option(title, options, "title"),
-                                                 text_or_option(default_path, options, "defaultPath")));
-          },
-          opt_str("title"), opt_str("defaultPath"), opt_object("options"));
+  command(
+      router, {plugin_command("dialog", "message"), Lane::dialogs, PageAccess::host_only},
+      [&dialogs](const Text& title, const Text& message, const Json& options) {
+        return dialogs.message(text_or_option(title, options, "title"), text_or_option(message, options, "message"));
+      },
+      opt_str("title"), opt_str("message"), opt_object("options"));
+  command(
+      router, {plugin_command("dialog", "confirm"), Lane::dialogs, PageAccess::host_only},
+      [&dialogs](const Text& title, const Text& message, const Json& options) {
+        return dialogs.confirm(text_or_option(title, options, "title"), text_or_option(message, options, "message"));
+      },
+      opt_str("title"), opt_str("message"), opt_object("options"));
+  command(
+      router, {plugin_command("dialog", "open"), Lane::dialogs, PageAccess::host_only},
+      [&dialogs](const Text& title, const Json& options) -> Result<Json> {
+        if (option_flag(options, "directory")) {
+          auto chosen = dialogs.pick_folder();
+          return chosen ? Json(*chosen) : Json();
+        }
+        return path_answer(dialogs.open_file(text_or_option(title, options, "title")));
+      },
+      opt_str("title"), opt_object("options"));
+  command(
+      router, {plugin_command("dialog", "save"), Lane::dialogs, PageAccess::host_only},
+      [&dialogs](const Text& title, const Text& default_path, const Json& options) {
+        return path_answer(dialogs.save_file(text_or_option(title, options, "title"),
+                                             text_or_option(default_path, options, "defaultPath")));
+      },
+      opt_str("title"), opt_str("defaultPath"), opt_object("options"));
 }
 
 }  // namespace veltrane

@@ -91,7 +91,8 @@ Result<std::string> minisign_verify(std::string_view public_key, std::string_vie
   Bytes signed_comment(signature_bytes.begin(), signature_bytes.end());
   const std::string comment = lines[2].substr(trusted_prefix.size());
   signed_comment.insert(signed_comment.end(), comment.begin(), comment.end());
-  if (!ed25519_verify(pk->key, signed_comment, *global)) return error("the update signature's trusted comment does not verify");
+  if (!ed25519_verify(pk->key, signed_comment, *global))
+    return error("the update signature's trusted comment does not verify");
   return comment;
 }
 

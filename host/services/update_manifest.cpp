@@ -67,7 +67,8 @@ std::optional<Version> parse_version(std::string_view s) {
 }
 
 std::string replace_all(std::string text, std::string_view from, std::string_view to) {
-  for (std::size_t p = 0; (p = text.find(from, p)) != std::string::npos; p += to.size()) text.replace(p, from.size(), to);
+  for (std::size_t p = 0; (p = text.find(from, p)) != std::string::npos; p += to.size())
+    text.replace(p, from.size(), to);
   return text;
 }
 
@@ -159,7 +160,8 @@ Result<std::optional<UpdateOffer>> read_update_answer(std::string_view body, std
   for (auto [key, field] : {std::pair{"notes", &offer.notes}, std::pair{"pub_date", &offer.pub_date}}) {
     auto it = doc.find(key);
     if (it == doc.end() || it->is_null()) continue;  // optional
-    if (!it->is_string()) return error(std::string("the update endpoint's answer is malformed: \"") + key + "\" is not text");
+    if (!it->is_string())
+      return error(std::string("the update endpoint's answer is malformed: \"") + key + "\" is not text");
     *field = it->get<std::string>();
   }
   offer.raw = doc;

@@ -20,16 +20,19 @@ void UpdaterComponent::configure(UpdaterSettings settings) {
 
 void add_updater_commands(Router& router, UpdaterComponent& updater) {
   command(router, {plugin_command("updater", "check"), Lane::updater}, [&updater] { return updater.check(); });
-  command(router, {plugin_command("updater", "download"), Lane::updater}, [&updater](std::int32_t rid) { return updater.download(rid); },
-          i32("rid"));
-  command(router, {plugin_command("updater", "install"), Lane::updater}, [&updater](std::int32_t rid) { return updater.install(rid); },
-          i32("rid"));
-  command(router, {plugin_command("updater", "download_and_install"), Lane::updater},
-          [&updater](std::int32_t rid) -> Status {
-            if (auto downloaded = updater.download(rid); !downloaded) return downloaded;
-            return updater.install(rid);
-          },
-          i32("rid"));
+  command(
+      router, {plugin_command("updater", "download"), Lane::updater},
+      [&updater](std::int32_t rid) { return updater.download(rid); }, i32("rid"));
+  command(
+      router, {plugin_command("updater", "install"), Lane::updater},
+      [&updater](std::int32_t rid) { return updater.install(rid); }, i32("rid"));
+  command(
+      router, {plugin_command("updater", "download_and_install"), Lane::updater},
+      [&updater](std::int32_t rid) -> Status {
+        if (auto downloaded = updater.download(rid); !downloaded) return downloaded;
+        return updater.install(rid);
+      },
+      i32("rid"));
 }
 
 Result<Json> UpdaterComponent::check() {
@@ -73,21 +76,23 @@ Status UpdaterComponent::download(int rid) {
   if (!folder) return error("the update download failed: " + folder.error());
   const auto file = *folder / ("update-" + std::to_string(rid) + ".download");
   auto progress = [&](const char* kind, Json data) {
-    events_.emit("updater:progress", Json{{"rid", rid}, {"event", Json{{"event", kind}, {"data", std::move(data)}}}}.dump());
+    events_.emit("updater:progress",
+                 Json{{"rid", rid}, {"event", Json{{"event", kind}, {"data", std::move(data)}}}}.dump());
   };
   bool started = false;
   std::uint64_t reported = 0, received = 0;
-  auto got = http_download(offer.url, file, kMaxUpdateBytes, [&](std::uint64_t so_far, std::optional<std::uint64_t> total) {
-    received = so_far;
-    if (!started) {
-      started = true;
-      progress("Started", Json{{"contentLength", total ? Json(*total) : Json()}});
-    }
-    if (received - reported >= kProgressStep) {
-      progress("Progress", Json{{"chunkLength", received - reported}});
-      reported = received;
-    }
-  });
+  auto got =
+      http_download(offer.url, file, kMaxUpdateBytes, [&](std::uint64_t so_far, std::optional<std::uint64_t> total) {
+        received = so_far;
+        if (!started) {
+          started = true;
+          progress("Started", Json{{"contentLength", total ? Json(*total) : Json()}});
+        }
+        if (received - reported >= kProgressStep) {
+          progress("Progress", Json{{"chunkLength", received - reported}});
+          reported = received;
+        }
+      });
   if (!got) return error("the update download failed: " + got.error());
   if (received > reported) progress("Progress", Json{{"chunkLength", received - reported}});
   auto refused = [&](const std::string& why) {

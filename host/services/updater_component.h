@@ -9,8 +9,8 @@
 #include <string>
 
 #include "config/configuration.h"
-#include "ports/event_sink.h"
 #include "core/router.h"
+#include "ports/event_sink.h"
 #include "ports/process_control.h"
 #include "services/update_manifest.h"
 

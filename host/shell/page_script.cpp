@@ -7,7 +7,8 @@ namespace veltrane {
 std::string compose_page_script(std::string_view transport_js, const Json& config) {
   std::string config_text = config.dump();
   // Keep the text safe inside an HTML script element.
-  for (std::size_t p = 0; (p = config_text.find("</", p)) != std::string::npos; p += 3) config_text.replace(p, 2, "<\\/");
+  for (std::size_t p = 0; (p = config_text.find("</", p)) != std::string::npos; p += 3)
+    config_text.replace(p, 2, "<\\/");
   std::string out = "(function () {\nconst bridgeConfig = " + config_text + ";\n";
   out += transport_js;
   out += "\n";

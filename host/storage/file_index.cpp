@@ -1,19 +1,19 @@
 #include "storage/file_index.h"
 
 #include <fcntl.h>
-#include <time.h>
 #include <openssl/evp.h>
+#include <time.h>
 #include <unistd.h>
 
-#include <climits>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <climits>
 #include <condition_variable>
 #include <deque>
-#include <mutex>
-#include <cerrno>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "core/text.h"
@@ -41,7 +41,7 @@ struct Found {
 std::string raw_path(const Found& f) { return f.folder.empty() ? f.name : f.folder + "/" + f.name; }
 
 std::int64_t now_ns() {
-  struct timespec t{};
+  struct timespec t {};
   ::clock_gettime(CLOCK_REALTIME, &t);
   return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
@@ -232,7 +232,7 @@ Result<std::string> sha256_of_open_file(int fd, Hasher& hasher, struct stat& st)
 
 Result<std::string> sha256_of_file(const std::string& path) {
   Hasher hasher;
-  struct stat st{};
+  struct stat st {};
   return sha256_of_open_file(::open(path.c_str(), kFileFlags), hasher, st);
 }
 
@@ -264,31 +264,34 @@ Result<std::vector<IndexedFile>> index_folder(const std::filesystem::path& root,
 
   const auto walk = [&] {
     // Regular files are examined once, by the hashing thread that opens them.
-    const Status result = walk_folder(root_text, [&](std::string_view folder, std::string_view name, const struct stat* st) {
-      if (name == "allocation.json") return true;
-      Found f;
-      f.folder = folder;
-      f.name = name;
-      f.entry.relative_path = index_path_text(folder, name);
-      if (st) describe(f.entry, *st);
-      f.examined = st != nullptr;
-      f.cacheable = st == nullptr || S_ISREG(st->st_mode);
-      if (reuse && st && S_ISREG(st->st_mode)) {
-        f.stamp = stamp_of(*st);
-        if (const std::string_view digest = previous->reusable(folder, name, f.stamp); !digest.empty()) {
-          f.entry.sha256 = digest;
-          f.reused = true;
-          ++reused_count;
-        }
-      }
-      const bool to_hash = !f.reused;
-      {
-        std::lock_guard lock(m);
-        found.push_back(std::move(f));
-      }
-      if (to_hash) more.notify_one();  // a file found unchanged wakes nobody
-      return !failed.load();  // a file that cannot be read ends the index
-    }, reuse ? WalkExamines::every_entry : WalkExamines::all_but_regular_files);
+    const Status result = walk_folder(
+        root_text,
+        [&](std::string_view folder, std::string_view name, const struct stat* st) {
+          if (name == "allocation.json") return true;
+          Found f;
+          f.folder = folder;
+          f.name = name;
+          f.entry.relative_path = index_path_text(folder, name);
+          if (st) describe(f.entry, *st);
+          f.examined = st != nullptr;
+          f.cacheable = st == nullptr || S_ISREG(st->st_mode);
+          if (reuse && st && S_ISREG(st->st_mode)) {
+            f.stamp = stamp_of(*st);
+            if (const std::string_view digest = previous->reusable(folder, name, f.stamp); !digest.empty()) {
+              f.entry.sha256 = digest;
+              f.reused = true;
+              ++reused_count;
+            }
+          }
+          const bool to_hash = !f.reused;
+          {
+            std::lock_guard lock(m);
+            found.push_back(std::move(f));
+          }
+          if (to_hash) more.notify_one();  // a file found unchanged wakes nobody
+          return !failed.load();           // a file that cannot be read ends the index
+        },
+        reuse ? WalkExamines::every_entry : WalkExamines::all_but_regular_files);
     {
       std::lock_guard lock(m);
       walked = result;
@@ -318,7 +321,7 @@ Result<std::vector<IndexedFile>> index_folder(const std::filesystem::path& root,
       }
       for (Found* f : batch) {
         if (f->reused) continue;
-        struct stat st{};
+        struct stat st {};
         auto digest = sha256_of_open_file(opener.open(f->folder, f->name, kFileFlags), hasher, st);
         if (!digest) {
           {
@@ -346,8 +349,9 @@ Result<std::vector<IndexedFile>> index_folder(const std::filesystem::path& root,
     cache_out->files.clear();
     // Every file of the last index found again, in its order, and nothing
     // else: that cache says all there is to say.
-    const bool unchanged = reuse && reused_count == previous->files.size() &&
-                           std::all_of(found.begin(), found.end(), [](const Found& f) { return f.reused || !f.cacheable; });
+    const bool unchanged =
+        reuse && reused_count == previous->files.size() &&
+        std::all_of(found.begin(), found.end(), [](const Found& f) { return f.reused || !f.cacheable; });
     cache_out->unchanged = unchanged;
     if (!unchanged) {
       cache_out->files.reserve(found.size());

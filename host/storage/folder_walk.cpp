@@ -39,7 +39,8 @@ bool list_entries(int fd, std::vector<Listed>& entries) {
       ok = errno == 0;
       break;
     }
-    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) entries.push_back({entry->d_name, entry->d_type});
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+      entries.push_back({entry->d_name, entry->d_type});
   }
   ::closedir(dir);
   return ok;
@@ -59,7 +60,7 @@ struct Frame {
 // the thread's stack, and holds one descriptor at a time: it steps into a
 // child with openat and back out through "..", never by a full path.
 Status walk_folder(const std::string& root, const WalkVisitor& visit, WalkExamines examines) {
-  struct stat root_st{};
+  struct stat root_st {};
   if (::stat(root.c_str(), &root_st) != 0) return done();  // nothing there: an empty folder
   int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return error(storage_errors::kReadDirFail);
@@ -83,7 +84,7 @@ Status walk_folder(const std::string& root, const WalkVisitor& visit, WalkExamin
       if (!visit(prefix, name, nullptr)) break;
       continue;
     }
-    struct stat st{};
+    struct stat st {};
     if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
       result = error(storage_errors::kMetadataFail);
       break;

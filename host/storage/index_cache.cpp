@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cerrno>
+#include <charconv>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -178,8 +178,9 @@ Status write_index_cache(const std::filesystem::path& file, const IndexCache& ca
   for (const auto& entry : cache.files) {
     const FileStamp& s = entry.stamp;
     text += hex_lower(as_bytes(entry.path));
-    for (const std::string& field : {std::to_string(s.size), std::to_string(s.modified_ns), std::to_string(s.changed_ns),
-                                     std::to_string(s.inode), std::to_string(s.device), std::string(entry.digest())}) {
+    for (const std::string& field :
+         {std::to_string(s.size), std::to_string(s.modified_ns), std::to_string(s.changed_ns), std::to_string(s.inode),
+          std::to_string(s.device), std::string(entry.digest())}) {
       text += '\t';
       text += field;
     }

@@ -40,8 +40,8 @@ struct CachedFile {
 
 class IndexCache {
  public:
-  std::string root;             // the folder indexed, bytes as the system gives them
-  std::int64_t started_ns = 0;  // when that index began (the system clock)
+  std::string root;               // the folder indexed, bytes as the system gives them
+  std::int64_t started_ns = 0;    // when that index began (the system clock)
   std::vector<CachedFile> files;  // in the order of that index's walk
   // Set by an index that found the folder exactly as this cache's previous
   // one said (every file reused, none added or gone): `files` is then left

@@ -1,8 +1,8 @@
 #include "storage/storage.h"
 
 #include <chrono>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <system_error>
 
 #include "core/text.h"
@@ -45,7 +45,8 @@ std::optional<std::uint64_t> free_bytes_of(const std::filesystem::path& folder) 
 Result<StorageStatus> status_of(const std::filesystem::path& folder, std::uint64_t capacity_gb) {
   auto usage = folder_usage(folder);
   if (!usage) return std::move(usage).take_error();
-  return StorageStatus{utf8_lossy(folder.string()), capacity_gb, usage->bytes_used, usage->file_count, free_bytes_of(folder)};
+  return StorageStatus{utf8_lossy(folder.string()), capacity_gb, usage->bytes_used, usage->file_count,
+                       free_bytes_of(folder)};
 }
 
 // A capacity the folder's disk cannot give is refused, naming what it can:

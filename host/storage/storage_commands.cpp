@@ -31,8 +31,9 @@ void add_storage_commands(Router& router, SystemOpener& opener, FolderPicker& pi
   // The hashing threads live as long as the command table, started by the first index.
   auto hashers = std::make_shared<WorkerPool>();
   command(router, {"storage_index_files", Lane::storage}, [hashers] { return storage_index_files(*hashers); });
-  command(router, {"open_storage_folder", Lane::storage}, [&opener](const std::string& path) { return open_storage_folder(opener, path); },
-          str("path"));
+  command(
+      router, {"open_storage_folder", Lane::storage},
+      [&opener](const std::string& path) { return open_storage_folder(opener, path); }, str("path"));
   command(router, {"pick_storage_folder", Lane::dialogs}, [&picker] { return pick_storage_folder(picker); });
 }
 

@@ -1,6 +1,5 @@
 #include "storage/storage_meta.h"
 
-
 #include "core/json_record.h"
 #include "storage/storage_errors.h"
 

@@ -46,9 +46,9 @@ int word_index(std::string_view word) {
 // NFKD; nullopt for text that is not valid UTF-8.
 std::optional<std::string> nfkd(std::string_view text) {
   utf8proc_uint8_t* out = nullptr;
-  const auto n = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text.data()),
-                              static_cast<utf8proc_ssize_t>(text.size()), &out,
-                              static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPAT | UTF8PROC_DECOMPOSE));
+  const auto n =
+      utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text.data()), static_cast<utf8proc_ssize_t>(text.size()),
+                   &out, static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPAT | UTF8PROC_DECOMPOSE));
   if (n < 0) return std::nullopt;
   std::string result(reinterpret_cast<char*>(out), static_cast<std::size_t>(n));
   wipe(out, static_cast<std::size_t>(n));

@@ -22,7 +22,9 @@ constexpr std::size_t kNonceSize = 12;
 constexpr std::size_t kTagSize = 16;
 constexpr const char* kFields[] = {"salt", "nonce", "ciphertext"};
 
-struct CipherFree { void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); } };
+struct CipherFree {
+  void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
+};
 using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, CipherFree>;
 
 std::optional<Bytes> byte_array(const Json& v) {
@@ -157,12 +159,11 @@ Result<Ed25519Secret> open_secret(const Keystore& k, std::string_view pin) {
   Bytes plain(body + 1);  // +1: never a zero-sized buffer
   int len = 0, tail = 0;
   Bytes tag(k.ciphertext.end() - kTagSize, k.ciphertext.end());
-  const bool ok =
-      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(kNonceSize), nullptr) == 1 &&
-      EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, key->data(), k.nonce.data()) == 1 &&
-      EVP_DecryptUpdate(ctx.get(), plain.data(), &len, k.ciphertext.data(), static_cast<int>(body)) == 1 &&
-      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kTagSize), tag.data()) == 1 &&
-      EVP_DecryptFinal_ex(ctx.get(), plain.data() + len, &tail) == 1;
+  const bool ok = EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(kNonceSize), nullptr) == 1 &&
+                  EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, key->data(), k.nonce.data()) == 1 &&
+                  EVP_DecryptUpdate(ctx.get(), plain.data(), &len, k.ciphertext.data(), static_cast<int>(body)) == 1 &&
+                  EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kTagSize), tag.data()) == 1 &&
+                  EVP_DecryptFinal_ex(ctx.get(), plain.data() + len, &tail) == 1;
   const std::size_t plain_size = ok ? static_cast<std::size_t>(len + tail) : 0;
   if (!ok || plain_size < Ed25519Secret::size()) {
     wipe(plain);

@@ -44,7 +44,8 @@ std::optional<std::string> owner_of(const std::filesystem::path& folder, std::st
   auto address = j.find("address");
   auto digest = j.find("keystore_sha256");
   if (address == j.end() || !address->is_string() || digest == j.end() || !digest->is_string()) return std::nullopt;
-  if (digest->get<std::string>() != digest_of(keystore_text) || !is_address(address->get<std::string>())) return std::nullopt;
+  if (digest->get<std::string>() != digest_of(keystore_text) || !is_address(address->get<std::string>()))
+    return std::nullopt;
   return address->get<std::string>();
 }
 
@@ -89,7 +90,8 @@ void prune(const std::filesystem::path& backups) {
 
 }  // namespace
 
-void note_keystore_owner(const std::filesystem::path& folder, std::string_view keystore_text, std::string_view address) {
+void note_keystore_owner(const std::filesystem::path& folder, std::string_view keystore_text,
+                         std::string_view address) {
   if (owner_of(folder, keystore_text) == std::string(address)) return;
   const Json note{{"address", address}, {"keystore_sha256", digest_of(keystore_text)}};
   // Without the note a later backup of this keystore is only never pruned.

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <utility>
 
-#include "state/app_state.h"
 #include "core/result.h"
+#include "state/app_state.h"
 
 namespace veltrane {
 

@@ -10,15 +10,21 @@ void to_json(Json& j, const CreatedWallet& w) { j = Json::array({w.phrase, w.add
 
 void add_wallet_commands(Router& router, AppState& state) {
   command(router, {"wallet_create", Lane::wallet}, [&state] { return wallet_create(state); });
-  command(router, {"wallet_recover", Lane::wallet},
-          [&state](const std::string& phrase, const std::string& pin) { return wallet_recover(state, phrase, pin); },
-          str("mnemonicPhrase"), str("pin"));
+  command(
+      router, {"wallet_recover", Lane::wallet},
+      [&state](const std::string& phrase, const std::string& pin) { return wallet_recover(state, phrase, pin); },
+      str("mnemonicPhrase"), str("pin"));
   command(router, {"wallet_public_key", Lane::wallet}, [&state] { return wallet_public_key(state); });
   command(router, {"wallet_exists", Lane::wallet}, [] { return wallet_exists(); });
-  command(router, {"wallet_save", Lane::wallet}, [&state](const std::string& pin) { return wallet_save(state, pin); }, str("pin"));
-  command(router, {"wallet_load", Lane::wallet}, [&state](const std::string& pin) { return wallet_load(state, pin); }, str("pin"));
-  command(router, {"sign_transaction", Lane::wallet}, [&state](const std::string& message) { return sign_transaction(state, message); },
-          str("message"));
+  command(
+      router, {"wallet_save", Lane::wallet}, [&state](const std::string& pin) { return wallet_save(state, pin); },
+      str("pin"));
+  command(
+      router, {"wallet_load", Lane::wallet}, [&state](const std::string& pin) { return wallet_load(state, pin); },
+      str("pin"));
+  command(
+      router, {"sign_transaction", Lane::wallet},
+      [&state](const std::string& message) { return sign_transaction(state, message); }, str("message"));
 }
 
 }  // namespace veltrane

@@ -1,7 +1,7 @@
 #pragma once
 // The wallet commands' rows of the command table.
-#include "state/app_state.h"
 #include "core/router.h"
+#include "state/app_state.h"
 
 namespace veltrane {
 

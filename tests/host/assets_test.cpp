@@ -7,10 +7,10 @@
 #include <iterator>
 #include <vector>
 
+#include <unistd.h>
 #include "config/assets.h"
 #include "config/embedded_file.h"
 #include "core/json.h"
-#include <unistd.h>
 
 using namespace veltrane;
 namespace fs = std::filesystem;
@@ -20,7 +20,8 @@ namespace {
 class TempDir {
  public:
   TempDir() {
-    path_ = fs::temp_directory_path() / ("veltrane-assets-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
+    path_ = fs::temp_directory_path() /
+            ("veltrane-assets-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
     fs::remove_all(path_);
     fs::create_directories(path_);
   }
@@ -53,7 +54,11 @@ TEST(AssetLookup, FallbackStepsInOrder) {
   dir.write("app.js", "APP");
   const FolderAssets source(dir.path());
 
-  struct Case { const char* request; const char* served_path; const char* body; };
+  struct Case {
+    const char* request;
+    const char* served_path;
+    const char* body;
+  };
   const Case cases[] = {
       {"/", "/index.html", "INDEX"},
       {"", "/index.html", "INDEX"},
@@ -63,10 +68,10 @@ TEST(AssetLookup, FallbackStepsInOrder) {
       {"/nodeexplorer", "/nodeexplorer.html", "EXPLORER"},  // step 3
       {"/docs", "/docs.html", "DOCS-HTML"},                 // .html wins over /index.html
       {"/docs/", "/docs.html", "DOCS-HTML"},
-      {"/a%20b.js", "/a b.js", "SPACE"},                    // percent-escapes decoded
-      {"/missing.js", "/index.html", "INDEX"},              // step 5
-      {"/App.js", "/index.html", "INDEX"},                  // case-sensitive
-      {"/../secret", "/index.html", "INDEX"},               // never leaves the folder
+      {"/a%20b.js", "/a b.js", "SPACE"},        // percent-escapes decoded
+      {"/missing.js", "/index.html", "INDEX"},  // step 5
+      {"/App.js", "/index.html", "INDEX"},      // case-sensitive
+      {"/../secret", "/index.html", "INDEX"},   // never leaves the folder
       {"/%2e%2e/secret", "/index.html", "INDEX"},
   };
   for (const auto& c : cases) {
@@ -115,9 +120,12 @@ TEST(AssetLookup, SubfolderIndexIsTheFourthStep) {
 
 TEST(AssetLookup, ContentTypesByExtension) {
   const std::pair<const char*, const char*> cases[] = {
-      {"/index.html", "text/html"},         {"/styles.css", "text/css"},
-      {"/app.js", "text/javascript"},       {"/manifest.web.json", "application/json"},
-      {"/assets/icon-192.png", "image/png"}, {"/assets/node-logo.svg.png", "image/png"},
+      {"/index.html", "text/html"},
+      {"/styles.css", "text/css"},
+      {"/app.js", "text/javascript"},
+      {"/manifest.web.json", "application/json"},
+      {"/assets/icon-192.png", "image/png"},
+      {"/assets/node-logo.svg.png", "image/png"},
       {"/assets/favicon.ico", "image/vnd.microsoft.icon"},
   };
   for (const auto& [path, type] : cases) EXPECT_EQ(content_type_for(path), type) << path;
@@ -136,11 +144,25 @@ TEST(EmbeddedAssets, TheTableHoldsTheServedEntriesEachAsBuilt) {
     own.emplace_back(f.path);
   }
   std::sort(own.begin(), own.end());
-  const std::vector<std::string> served = {
-      "/app.js", "/assets/favicon.ico", "/assets/icon-192.png", "/assets/icon-512.png", "/assets/node-logo.svg.png",
-      "/charts.js", "/firebase.js", "/index.html", "/manifest.web.json", "/node-network.js", "/nodeexplorer.html",
-      "/nodexplorer.html", "/p2p.js", "/styles.css", "/veltrane-chain.json", "/veltrane-wallet.html",
-      "/veltrane-walletconnect.json", "/wallet.js", "/worker.js"};
+  const std::vector<std::string> served = {"/app.js",
+                                           "/assets/favicon.ico",
+                                           "/assets/icon-192.png",
+                                           "/assets/icon-512.png",
+                                           "/assets/node-logo.svg.png",
+                                           "/charts.js",
+                                           "/firebase.js",
+                                           "/index.html",
+                                           "/manifest.web.json",
+                                           "/node-network.js",
+                                           "/nodeexplorer.html",
+                                           "/nodexplorer.html",
+                                           "/p2p.js",
+                                           "/styles.css",
+                                           "/veltrane-chain.json",
+                                           "/veltrane-wallet.html",
+                                           "/veltrane-walletconnect.json",
+                                           "/wallet.js",
+                                           "/worker.js"};
   // With the charting library, the twenty entries; besides them only the vendored registry client.
   EXPECT_EQ(own, served);
   EXPECT_EQ(embedded_asset_table().size(), served.size() + 3);

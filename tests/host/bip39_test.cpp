@@ -16,13 +16,13 @@ using veltrane::testing::from_hex;
 
 namespace {
 
-
 Json vectors() {
   std::ifstream in(std::string(VELTRANE_SOURCE_DIR) + "/tests/host/data/bip39_vectors.json");
   return Json::parse(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
 }
 
-constexpr const char* kAbandon = "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about";
+constexpr const char* kAbandon =
+    "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about";
 
 }  // namespace
 
@@ -44,11 +44,14 @@ TEST(Bip39, RefusesEveryKindOfInvalidPhrase) {
       {"11 words", "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about"},
       {"13 words", std::string(kAbandon) + " abandon"},
       {"14 words", std::string(kAbandon) + " abandon abandon"},
-      {"27 words", "abandon abandon abandon abandon abandon abandon abandon abandon abandon " + std::string(kAbandon) + " abandon abandon abandon abandon abandon abandon"},
+      {"27 words", "abandon abandon abandon abandon abandon abandon abandon abandon abandon " + std::string(kAbandon) +
+                       " abandon abandon abandon abandon abandon abandon"},
       {"unknown word", "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abut"},
-      {"capital letter", "Abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about"},
+      {"capital letter",
+       "Abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about"},
       {"all capitals", "ABANDON ABANDON ABANDON ABANDON ABANDON ABANDON ABANDON ABANDON ABANDON ABANDON ABANDON ABOUT"},
-      {"bad checksum", "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon"},
+      {"bad checksum",
+       "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon"},
       {"words glued", "abandonabandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about"},
       {"empty", ""},
       {"only spaces", "   \n\t "},
@@ -70,7 +73,8 @@ TEST(Bip39, WhitespaceAndCompatibilityFormsDoNotMatter) {
       // no-break and ideographic spaces between words
       "abandon\u00a0abandon\u3000abandon abandon abandon abandon abandon abandon abandon abandon abandon about",
       // full-width letters become plain ones under NFKD
-      "\uff41\uff42\uff41\uff4e\uff44\uff4f\uff4e abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about",
+      "\uff41\uff42\uff41\uff4e\uff44\uff4f\uff4e abandon abandon abandon abandon abandon abandon abandon abandon "
+      "abandon abandon about",
   };
   for (const auto& v : variants) {
     auto r = bip39_parse(v);

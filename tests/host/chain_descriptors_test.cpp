@@ -25,9 +25,10 @@ std::string stored(const char* table_path) {
 Deployment local_deployment() {
   Json all = Deployment::builtin().all;
   all["productNode"] = "https://node.test.example/";
-  all["evm"] = {{"rpcUrl", "http://127.0.0.1:8545"},
-                {"contractSources", {{"VeltraneToken", "https://src.example/Token.sol"},
-                                     {"VeltraneWriter", "https://src.example/Writer.sol"}}}};
+  all["evm"] = {
+      {"rpcUrl", "http://127.0.0.1:8545"},
+      {"contractSources",
+       {{"VeltraneToken", "https://src.example/Token.sol"}, {"VeltraneWriter", "https://src.example/Writer.sol"}}}};
   auto d = Deployment::parse(all.dump());
   EXPECT_TRUE(d) << d.error();
   return std::move(d).value();
@@ -77,8 +78,9 @@ TEST(ChainDescriptors, TheWalletConnectionTakesTheSameEndpointAndTheNodeSite) {
   EXPECT_EQ(wallet["rpcUrl"], "http://127.0.0.1:8545");
   EXPECT_EQ(wallet["homepageUrl"], "https://node.test.example/wallet");
   EXPECT_EQ(wallet["iconUrl"], "https://node.test.example/assets/icon-192.png");
-  EXPECT_EQ(keys(wallet), (std::vector<std::string>{"name", "shortName", "description", "homepageUrl", "iconUrl", "chainId",
-                                                    "rpcUrl", "sameNodeAddress", "supportedAssets", "gasPolicy", "pricing"}));
+  EXPECT_EQ(keys(wallet),
+            (std::vector<std::string>{"name", "shortName", "description", "homepageUrl", "iconUrl", "chainId", "rpcUrl",
+                                      "sameNodeAddress", "supportedAssets", "gasPolicy", "pricing"}));
   EXPECT_EQ(wallet["pricing"].dump(), R"({"VELT_USD":0.5,"VST_VELT":20,"VCC_VELT":0.7,"VNC_VELT":100})");
 }
 
@@ -87,7 +89,8 @@ TEST(ChainDescriptors, TextThatIsNoJsonObjectIsServedAsItIs) {
   for (const char* text : {"", "{ broken", "[1, 2]", "\"text\""})
     EXPECT_EQ(served_descriptor(kChainDescriptorPath, text, d), text) << text;
   // Members of another shape than expected are left alone, never a crash.
-  const Json odd = parse_json(served_descriptor(kChainDescriptorPath, R"({"chain":7,"tokens":{"a":1},"contracts":[3]})", d));
+  const Json odd =
+      parse_json(served_descriptor(kChainDescriptorPath, R"({"chain":7,"tokens":{"a":1},"contracts":[3]})", d));
   EXPECT_EQ(odd, parse_json(R"({"chain":7,"tokens":{"a":1},"contracts":[3]})"));
   // Other assets pass through untouched.
   EXPECT_EQ(served_descriptor("/manifest.web.json", R"({"rpcUrl":"x"})", d), R"({"rpcUrl":"x"})");
@@ -95,7 +98,9 @@ TEST(ChainDescriptors, TextThatIsNoJsonObjectIsServedAsItIs) {
 
 TEST(Deployment, RefusesEvmSettingsOfTheWrongShape) {
   const char* evms[] = {
-      "null", "[]", R"({"contractSources":{"VeltraneToken":"t","VeltraneWriter":"w"}})",
+      "null",
+      "[]",
+      R"({"contractSources":{"VeltraneToken":"t","VeltraneWriter":"w"}})",
       R"({"rpcUrl":"","contractSources":{"VeltraneToken":"t","VeltraneWriter":"w"}})",
       R"({"rpcUrl":8545,"contractSources":{"VeltraneToken":"t","VeltraneWriter":"w"}})",
       R"({"rpcUrl":"http://127.0.0.1:8545","contractSources":{"VeltraneToken":"t"}})",

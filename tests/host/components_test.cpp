@@ -15,19 +15,41 @@ using veltrane::testing::HeadlessShell;
 using veltrane::testing::TempDir;
 
 TEST(PagePermissions, EveryComponentCommand) {
-  struct Case { const char* component; const char* command; bool granted; };
+  struct Case {
+    const char* component;
+    const char* command;
+    bool granted;
+  };
   const Case cases[] = {
-      {"opener", "open_url", true},        {"opener", "reveal_item_in_dir", true}, {"opener", "open_path", false},
-      {"dialog", "message", false},        {"dialog", "confirm", false},           {"dialog", "open", false},
-      {"dialog", "save", false},           {"autostart", "enable", false},         {"autostart", "disable", false},
-      {"autostart", "is_enabled", false},  {"process", "exit", true},              {"process", "restart", true},
-      {"updater", "check", true},          {"updater", "download", true},          {"updater", "install", true},
+      {"opener", "open_url", true},
+      {"opener", "reveal_item_in_dir", true},
+      {"opener", "open_path", false},
+      {"dialog", "message", false},
+      {"dialog", "confirm", false},
+      {"dialog", "open", false},
+      {"dialog", "save", false},
+      {"autostart", "enable", false},
+      {"autostart", "disable", false},
+      {"autostart", "is_enabled", false},
+      {"process", "exit", true},
+      {"process", "restart", true},
+      {"updater", "check", true},
+      {"updater", "download", true},
+      {"updater", "install", true},
       {"updater", "download_and_install", true},
-      {"app", "version", true},            {"event", "listen", true},              {"event", "emit_to", true},
-      {"window", "inner_size", true},      {"window", "internal_toggle_maximize", true},
-      {"window", "show", false},           {"window", "hide", false},              {"window", "close", false},
-      {"window", "set_size", false},       {"window", "set_position", false},      {"webview", "set_webview_size", false},
-      {"shell", "execute", false},         {"fs", "read_file", false},
+      {"app", "version", true},
+      {"event", "listen", true},
+      {"event", "emit_to", true},
+      {"window", "inner_size", true},
+      {"window", "internal_toggle_maximize", true},
+      {"window", "show", false},
+      {"window", "hide", false},
+      {"window", "close", false},
+      {"window", "set_size", false},
+      {"window", "set_position", false},
+      {"webview", "set_webview_size", false},
+      {"shell", "execute", false},
+      {"fs", "read_file", false},
   };
   HeadlessShell shell;
   auto app = shell.make_app();
@@ -47,10 +69,17 @@ TEST(OpenerComponent, OnlyWebMailAndPhoneLinksAreHandedToTheSystem) {
   HeadlessShell shell;
   auto app = shell.make_app();
   const std::pair<const char*, bool> urls[] = {
-      {"https://veltrane.network/docs", true}, {"HTTP://example.com", true}, {"mailto:team@veltrane.network", true},
-      {"tel:+15551234", true},                 {"javascript:alert(1)", false}, {"file:///etc/passwd", false},
-      {"ftp://example.com", false},           {"data:text/html,x", false},    {"/relative", false},
-      {"vbscript:x", false},                   {"", false},
+      {"https://veltrane.network/docs", true},
+      {"HTTP://example.com", true},
+      {"mailto:team@veltrane.network", true},
+      {"tel:+15551234", true},
+      {"javascript:alert(1)", false},
+      {"file:///etc/passwd", false},
+      {"ftp://example.com", false},
+      {"data:text/html,x", false},
+      {"/relative", false},
+      {"vbscript:x", false},
+      {"", false},
   };
   for (const auto& [url, allowed] : urls) {
     auto r = app->invoke("plugin:opener|open_url", Json{{"url", url}});
@@ -79,7 +108,8 @@ TEST(DialogComponent, WithoutAWindowOnlyTheFolderPickerAnswers) {
   ASSERT_TRUE(folder && *folder);
   EXPECT_EQ(**folder, Json("/home/p/Storage"));
   shell.picker.set_answer(std::nullopt);
-  EXPECT_TRUE((**dialogs.dispatch("plugin:dialog|open", Json{{"options", {{"directory", true}}}})).is_null());  // cancelled
+  EXPECT_TRUE(
+      (**dialogs.dispatch("plugin:dialog|open", Json{{"options", {{"directory", true}}}})).is_null());  // cancelled
   for (const char* command : {"message", "confirm", "save"}) {
     auto r = dialogs.dispatch(std::string("plugin:dialog|") + command, Json{{"message", "hi"}});
     ASSERT_TRUE(r) << command;
@@ -98,7 +128,8 @@ TEST(AutostartEntry, EnableWritesDisableRemoves) {
   EXPECT_TRUE(*autostart_enabled());
   const std::string entry = *read_whole_file(config.path() / "autostart" / "veltrane-node.desktop");
   EXPECT_NE(entry.find("[Desktop Entry]\nType=Application\nName=Veltrane Node\n"), std::string::npos);
-  EXPECT_NE(entry.find("\nExec=\"/opt/Veltrane Node/veltrane-node\" --hidden\nIcon=network.veltrane.Node\n"), std::string::npos);
+  EXPECT_NE(entry.find("\nExec=\"/opt/Veltrane Node/veltrane-node\" --hidden\nIcon=network.veltrane.Node\n"),
+            std::string::npos);
   ASSERT_TRUE(disable_autostart());
   EXPECT_FALSE(*autostart_enabled());
   EXPECT_TRUE(disable_autostart());  // already gone is fine

@@ -37,17 +37,24 @@ TEST(HttpHead, MalformedOrAmbiguousHeadsAreRefusedWithTheirStatus) {
       {"not http", head("GET / FTP/1.0", kHost), 400},
       {"space before colon", head("GET / HTTP/1.1", std::string(kHost) + "X-A : 1\r\n"), 400},
       {"folded line", head("GET / HTTP/1.1", std::string(kHost) + "X-A: 1\r\n continued\r\n"), 400},
-      {"control byte in a value", head("GET / HTTP/1.1", std::string(kHost) + "X-A: a\x01" "b\r\n"), 400},
-      {"length and chunked", head("POST / HTTP/1.1", std::string(kHost) + "Content-Length: 3\r\nTransfer-Encoding: chunked\r\n"), 400},
+      {"control byte in a value",
+       head("GET / HTTP/1.1", std::string(kHost) + "X-A: a\x01"
+                                                   "b\r\n"),
+       400},
+      {"length and chunked",
+       head("POST / HTTP/1.1", std::string(kHost) + "Content-Length: 3\r\nTransfer-Encoding: chunked\r\n"), 400},
       {"two lengths", head("POST / HTTP/1.1", std::string(kHost) + "Content-Length: 3\r\nContent-Length: 3\r\n"), 400},
       {"signed length", head("POST / HTTP/1.1", std::string(kHost) + "Content-Length: +3\r\n"), 400},
       {"huge length", head("POST / HTTP/1.1", std::string(kHost) + "Content-Length: 99999999999999999999999\r\n"), 400},
       {"other coding", head("POST / HTTP/1.1", std::string(kHost) + "Transfer-Encoding: gzip\r\n"), 501},
-      {"too many fields", head("GET / HTTP/1.1", [] {
-         std::string many = kHost;
-         for (int i = 0; i < 70; ++i) many += "X-" + std::to_string(i) + ": v\r\n";
-         return many;
-       }()), 431},
+      {"too many fields",
+       head("GET / HTTP/1.1",
+            [] {
+              std::string many = kHost;
+              for (int i = 0; i < 70; ++i) many += "X-" + std::to_string(i) + ": v\r\n";
+              return many;
+            }()),
+       431},
       {"head too large", "GET / HTTP/1.1\r\nX-Big: " + std::string(kMaxHeadBytes, 'a'), 431},
   };
   for (const auto& c : cases) {
@@ -59,9 +66,8 @@ TEST(HttpHead, MalformedOrAmbiguousHeadsAreRefusedWithTheirStatus) {
 
 TEST(HttpHead, ReadsTargetParametersCookiesAndFraming) {
   const HeadParse parsed = parse_head(head("POST /__bridge/events?token=a%2Bb&auth=x+y&empty HTTP/1.1",
-                                           std::string(kHost) +
-                                               "cookie: other=1;  veltrane_session=abc \r\n"
-                                               "Content-Length: 12\r\nConnection: close\r\n"));
+                                           std::string(kHost) + "cookie: other=1;  veltrane_session=abc \r\n"
+                                                                "Content-Length: 12\r\nConnection: close\r\n"));
   ASSERT_EQ(parsed.state, HeadParse::State::complete);
   const Request& r = parsed.request;
   EXPECT_EQ(r.path(), "/__bridge/events");

@@ -1,7 +1,7 @@
 // Re-indexing only what changed: the last index's stamps and digests vouch
 // for unchanged files, and the answer is always a full index's.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -78,7 +78,8 @@ TEST(IndexCache, UnchangedFilesKeepTheirDigestsAndEveryChangeIsHashedAgain) {
   const IndexCache poison = poisoned(first);
   auto reused = index_folder(root, pool, 2, &poison, nullptr);
   ASSERT_TRUE(reused);
-  for (const char* name : {"same.txt", "rewritten.txt", "sub/deep.txt"}) EXPECT_EQ(digest_of(*reused, name), kPoison) << name;
+  for (const char* name : {"same.txt", "rewritten.txt", "sub/deep.txt"})
+    EXPECT_EQ(digest_of(*reused, name), kPoison) << name;
   EXPECT_NE(digest_of(*reused, "link"), kPoison) << "a link is read again";
   IndexCache second;
   auto again = index_folder(root, pool, 2, &first, &second);
@@ -99,7 +100,8 @@ TEST(IndexCache, UnchangedFilesKeepTheirDigestsAndEveryChangeIsHashedAgain) {
   const IndexCache poison2 = poisoned(first);
   auto changed = index_folder(root, pool, 2, &poison2, nullptr);
   ASSERT_TRUE(changed);
-  for (const char* name : {"rewritten.txt", "touched.txt", "sub/moved.txt", "added.txt"}) EXPECT_NE(digest_of(*changed, name), kPoison) << name;
+  for (const char* name : {"rewritten.txt", "touched.txt", "sub/moved.txt", "added.txt"})
+    EXPECT_NE(digest_of(*changed, name), kPoison) << name;
   EXPECT_EQ(digest_of(*changed, "removed.txt"), "absent");
   EXPECT_EQ(digest_of(*changed, "same.txt"), kPoison);
   // With the clock set back since (the last index seeming to start in an
@@ -148,7 +150,11 @@ TEST(IndexCache, TheFileReadsBackAsWrittenAndAnyDoubtReusesNothing) {
   IndexCache cache;
   cache.root = std::string("/data/st\xff\tore\n");
   cache.started_ns = 1'767'225'600'000'000'000;
-  const auto digest = [](char c) { std::array<char, 64> d; d.fill(c); return d; };
+  const auto digest = [](char c) {
+    std::array<char, 64> d;
+    d.fill(c);
+    return d;
+  };
   cache.files.push_back({"a/b\tc\nd", FileStamp{12, -5'000'000'000, 1'767'225'500'000'000'000, 42, 7}, digest('a')});
   cache.files.push_back({"x.bin", FileStamp{0, 1, 2, 3, 4}, digest('f')});
   ASSERT_TRUE(write_index_cache(file, cache));
@@ -162,7 +168,11 @@ TEST(IndexCache, TheFileReadsBackAsWrittenAndAnyDoubtReusesNothing) {
   EXPECT_EQ(back.reusable("y.bin", cache.files[1].stamp), "");
 
   const std::string text = *read_whole_file(file);
-  struct Case { const char* why; std::string text; std::string root; };
+  struct Case {
+    const char* why;
+    std::string text;
+    std::string root;
+  };
   const Case doubts[] = {
       {"another folder", text, "/data/other"},
       {"cut off before its end", text.substr(0, text.size() - 4), cache.root},
@@ -171,7 +181,12 @@ TEST(IndexCache, TheFileReadsBackAsWrittenAndAnyDoubtReusesNothing) {
       {"a digest that is none", std::string(text).replace(text.find(std::string(64, 'f')), 1, "g"), cache.root},
       {"a number that is none", std::string(text).replace(text.find("\t42\t"), 4, "\t4x\t"), cache.root},
       {"not a cache", "{}", cache.root},
-      {"a file twice", std::string(text).insert(text.rfind("end"), text.substr(text.find('\n', text.find("started")) + 1, text.find('\n', text.find('\n', text.find("started")) + 1) - text.find('\n', text.find("started")))), cache.root},
+      {"a file twice",
+       std::string(text).insert(text.rfind("end"),
+                                text.substr(text.find('\n', text.find("started")) + 1,
+                                            text.find('\n', text.find('\n', text.find("started")) + 1) -
+                                                text.find('\n', text.find("started")))),
+       cache.root},
   };
   for (const auto& doubt : doubts) {
     write(file, doubt.text);

@@ -33,5 +33,4 @@ struct Signer {
   }
 };
 
-
 }  // namespace veltrane::testing

@@ -4,13 +4,12 @@
 #include <cstdlib>
 
 #include "crypto/base64.h"
+#include "minisign_signer.h"
 #include "platform/files.h"
 #include "services/minisign.h"
-#include "minisign_signer.h"
 
 using namespace veltrane;
 using veltrane::testing::Signer;
-
 
 TEST(Minisign, VerifiesBothAlgorithmsAndRefusesEveryMismatch) {
   const Signer release("release"), other("other");

@@ -126,7 +126,7 @@ TEST_F(NodeFixture, TicksComeAboutOncePerBeat) {
   std::this_thread::sleep_for(1050ms);
   node.stop();
   const int ticks = sink.count("node:tick");
-  EXPECT_GE(ticks, 8);   // the first beat comes at once, then one every ~100 ms
+  EXPECT_GE(ticks, 8);  // the first beat comes at once, then one every ~100 ms
   EXPECT_LE(ticks, 12);
 }
 
@@ -142,7 +142,9 @@ TEST_F(NodeFixture, ProofPayloadIsSignedByTheNodeKeyBeforeItsTick) {
     ASSERT_LT(i + 1, events.size());
     EXPECT_EQ(events[i + 1].first, "node:tick");  // the proof comes first within its beat
     const std::string& text = events[i].second;
-    EXPECT_TRUE(std::regex_match(text, std::regex(R"(\{"proof":"0[0-9a-f]{63}","publicKey":"[A-Za-z0-9+/]{43}=","signature":"[A-Za-z0-9+/]{86}=="\})")))
+    EXPECT_TRUE(std::regex_match(
+        text, std::regex(
+                  R"(\{"proof":"0[0-9a-f]{63}","publicKey":"[A-Za-z0-9+/]{43}=","signature":"[A-Za-z0-9+/]{86}=="\})")))
         << text;
     const Json p = Json::parse(text);
     EXPECT_EQ(p["publicKey"], node_key);
@@ -159,12 +161,9 @@ TEST(ProofText, TimeFractionHasThreeSixOrNineDigitsOnlyWhenNeeded) {
   using namespace std::chrono;
   const auto base = sys_days{year{2026} / 3 / 1} + hours{14} + minutes{5} + seconds{9};
   const std::pair<nanoseconds, const char*> cases[] = {
-      {0ns, "2026-03-01 14:05:09 UTC"},
-      {500ms, "2026-03-01 14:05:09.500 UTC"},
-      {1ms, "2026-03-01 14:05:09.001 UTC"},
-      {1500us, "2026-03-01 14:05:09.001500 UTC"},
-      {7us, "2026-03-01 14:05:09.000007 UTC"},
-      {123456789ns, "2026-03-01 14:05:09.123456789 UTC"},
+      {0ns, "2026-03-01 14:05:09 UTC"},           {500ms, "2026-03-01 14:05:09.500 UTC"},
+      {1ms, "2026-03-01 14:05:09.001 UTC"},       {1500us, "2026-03-01 14:05:09.001500 UTC"},
+      {7us, "2026-03-01 14:05:09.000007 UTC"},    {123456789ns, "2026-03-01 14:05:09.123456789 UTC"},
       {1ns, "2026-03-01 14:05:09.000000001 UTC"},
   };
   for (const auto& [offset, text] : cases)

@@ -21,8 +21,8 @@ struct ArgCase {
   const char* what;
   const char* command;
   const char* key;
-  const char* kind;  // "string", "u64", "optional_string", "i32", "optional_i32", "string_list", "optional_object"
-  const char* args;  // JSON
+  const char* kind;      // "string", "u64", "optional_string", "i32", "optional_i32", "string_list", "optional_object"
+  const char* args;      // JSON
   const char* expected;  // error text, or "" when the read succeeds
 };
 
@@ -30,12 +30,30 @@ std::string read_error(const ArgCase& c) {
   const Json args = Json::parse(c.args);
   const CommandArgs reader(c.command, args);
   const std::string kind = c.kind;
-  if (kind == "string") { auto r = reader.string(c.key); return r ? "" : r.error(); }
-  if (kind == "u64") { auto r = reader.u64(c.key); return r ? "" : r.error(); }
-  if (kind == "i32") { auto r = reader.i32(c.key); return r ? "" : r.error(); }
-  if (kind == "optional_i32") { auto r = reader.optional_i32(c.key); return r ? "" : r.error(); }
-  if (kind == "string_list") { auto r = reader.string_list(c.key); return r ? "" : r.error(); }
-  if (kind == "optional_object") { auto r = reader.optional_object(c.key); return r ? "" : r.error(); }
+  if (kind == "string") {
+    auto r = reader.string(c.key);
+    return r ? "" : r.error();
+  }
+  if (kind == "u64") {
+    auto r = reader.u64(c.key);
+    return r ? "" : r.error();
+  }
+  if (kind == "i32") {
+    auto r = reader.i32(c.key);
+    return r ? "" : r.error();
+  }
+  if (kind == "optional_i32") {
+    auto r = reader.optional_i32(c.key);
+    return r ? "" : r.error();
+  }
+  if (kind == "string_list") {
+    auto r = reader.string_list(c.key);
+    return r ? "" : r.error();
+  }
+  if (kind == "optional_object") {
+    auto r = reader.optional_object(c.key);
+    return r ? "" : r.error();
+  }
   auto r = reader.optional_string(c.key);
   return r ? "" : r.error();
 }
@@ -67,9 +85,11 @@ TEST(CommandArgs, ErrorTextsForEachKindOfBadArgument) {
       {"string for u64", "storage_allocate", "capacityGb", "u64", R"({"capacityGb":"10"})",
        "invalid args `capacityGb` for command `storage_allocate`: invalid type: string \"10\", expected u64"},
       {"above 2^64-1", "storage_allocate", "capacityGb", "u64", R"({"capacityGb":18446744073709551616})",
-       "invalid args `capacityGb` for command `storage_allocate`: invalid type: floating point `1.8446744073709552e19`, expected u64"},
+       "invalid args `capacityGb` for command `storage_allocate`: invalid type: floating point "
+       "`1.8446744073709552e19`, expected u64"},
       {"missing u64", "storage_allocate", "capacityGb", "u64", R"({"path":null})",
-       "invalid args `capacityGb` for command `storage_allocate`: command storage_allocate missing required key capacityGb"},
+       "invalid args `capacityGb` for command `storage_allocate`: command storage_allocate missing required key "
+       "capacityGb"},
       {"number for optional path", "storage_allocate", "path", "optional_string", R"({"path":5})",
        "invalid args `path` for command `storage_allocate`: invalid type: integer `5`, expected a string"},
       {"quotes escaped in string", "storage_allocate", "capacityGb", "u64", R"({"capacityGb":"a\"b"})",
@@ -84,9 +104,11 @@ TEST(CommandArgs, ErrorTextsForEachKindOfBadArgument) {
       {"string for optional i32", "plugin:process|exit", "code", "optional_i32", R"({"code":"1"})",
        "invalid args `code` for command `plugin:process|exit`: invalid type: string \"1\", expected i32"},
       {"string for list", "plugin:opener|reveal_item_in_dir", "paths", "string_list", R"({"paths":"/tmp"})",
-       "invalid args `paths` for command `plugin:opener|reveal_item_in_dir`: invalid type: string \"/tmp\", expected a sequence"},
+       "invalid args `paths` for command `plugin:opener|reveal_item_in_dir`: invalid type: string \"/tmp\", expected a "
+       "sequence"},
       {"number in list", "plugin:opener|reveal_item_in_dir", "paths", "string_list", R"({"paths":["/a",7]})",
-       "invalid args `paths` for command `plugin:opener|reveal_item_in_dir`: invalid type: integer `7`, expected a string"},
+       "invalid args `paths` for command `plugin:opener|reveal_item_in_dir`: invalid type: integer `7`, expected a "
+       "string"},
       {"list for options", "plugin:dialog|open", "options", "optional_object", R"({"options":[]})",
        "invalid args `options` for command `plugin:dialog|open`: invalid type: sequence, expected a map"},
       // Reads that succeed.
@@ -127,7 +149,10 @@ TEST_F(DispatcherTest, UnknownAndCaseDifferentNamesAreNotFound) {
 }
 
 TEST_F(DispatcherTest, ComponentCommandsAreCheckedAgainstThePagePermissions) {
-  struct Case { const char* name; const char* expected_error; };
+  struct Case {
+    const char* name;
+    const char* expected_error;
+  };
   const Case refused[] = {
       {"plugin:dialog|open", "Command plugin:dialog|open not allowed by ACL"},
       {"plugin:dialog|message", "Command plugin:dialog|message not allowed by ACL"},
@@ -192,18 +217,26 @@ TEST(Application, SubmittedCommandsOfOneLaneRunInArrivalOrder) {
 TEST(TypedCommand, ReadsInOrderAndRunsTheBodyOnlyWhenAllArgumentsRead) {
   Router router;
   int runs = 0;
-  command(router, "pair", [&](const std::string& a, std::uint64_t b) -> Result<std::string> {
-            ++runs;
-            if (b == 0) return error("ZERO");
-            return a + ":" + std::to_string(b);
-          },
-          str("first"), u64("second"));
-  struct Case { const char* args; const char* value; const char* error; };
+  command(
+      router, "pair",
+      [&](const std::string& a, std::uint64_t b) -> Result<std::string> {
+        ++runs;
+        if (b == 0) return error("ZERO");
+        return a + ":" + std::to_string(b);
+      },
+      str("first"), u64("second"));
+  struct Case {
+    const char* args;
+    const char* value;
+    const char* error;
+  };
   const Case cases[] = {
       {R"({"first":"x","second":2})", "x:2", ""},
       {R"({})", "", "invalid args `first` for command `pair`: command pair missing required key first"},
-      {R"({"first":1,"second":-1})", "", "invalid args `first` for command `pair`: invalid type: integer `1`, expected a string"},
-      {R"({"first":"x","second":-1})", "", "invalid args `second` for command `pair`: invalid value: integer `-1`, expected u64"},
+      {R"({"first":1,"second":-1})", "",
+       "invalid args `first` for command `pair`: invalid type: integer `1`, expected a string"},
+      {R"({"first":"x","second":-1})", "",
+       "invalid args `second` for command `pair`: invalid value: integer `-1`, expected u64"},
       {R"({"first":"x","second":0})", "", "ZERO"},
   };
   for (const auto& c : cases) {
@@ -314,11 +347,19 @@ TEST(CommandLanes, EachCommandRunsOnTheLaneItsRegistrationDeclares) {
   HeadlessShell shell;
   auto app = shell.make_app();
   const std::pair<const char*, Lane> cases[] = {
-      {"wallet_create", Lane::wallet},       {"wallet_load", Lane::wallet},          {"sign_transaction", Lane::wallet},
-      {"storage_allocate", Lane::storage},   {"storage_index_files", Lane::storage}, {"open_storage_folder", Lane::storage},
-      {"pick_storage_folder", Lane::dialogs}, {"plugin:dialog|open", Lane::dialogs},
-      {"node_start", Lane::node},            {"get_node_public_key", Lane::node},
-      {"plugin:updater|download", Lane::updater}, {"plugin:app|version", Lane::shell}, {"no_such", Lane::shell},
+      {"wallet_create", Lane::wallet},
+      {"wallet_load", Lane::wallet},
+      {"sign_transaction", Lane::wallet},
+      {"storage_allocate", Lane::storage},
+      {"storage_index_files", Lane::storage},
+      {"open_storage_folder", Lane::storage},
+      {"pick_storage_folder", Lane::dialogs},
+      {"plugin:dialog|open", Lane::dialogs},
+      {"node_start", Lane::node},
+      {"get_node_public_key", Lane::node},
+      {"plugin:updater|download", Lane::updater},
+      {"plugin:app|version", Lane::shell},
+      {"no_such", Lane::shell},
   };
   for (const auto& [name, lane] : cases) EXPECT_EQ(app->commands().lane_of(name), lane) << name;
 }

@@ -36,7 +36,9 @@ TEST(SecurityPolicy, BuiltInDeploymentNamesTheProductHosts) {
 
 TEST(Deployment, RefusesSettingsWithoutHttpsHosts) {
   const char* bad[] = {
-      "[]", "{", R"({"productSite":"http://x","productApi":"https://a","productNode":"https://n","updater":{"endpoint":"e","pubkey":"p"}})",
+      "[]",
+      "{",
+      R"({"productSite":"http://x","productApi":"https://a","productNode":"https://n","updater":{"endpoint":"e","pubkey":"p"}})",
       R"({"productSite":"https://x","productApi":"https://a","productNode":"https://n"})",
       R"({"productApi":"https://a","productNode":"https://n","updater":{"endpoint":"e","pubkey":"p"}})",
   };

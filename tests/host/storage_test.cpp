@@ -1,7 +1,7 @@
 // The storage commands through the command table: allocation record, status,
 // the file index and its edge cases, opening and picking the folder.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -112,8 +112,9 @@ TEST_F(StorageTest, BeforeAnyAllocationTheDefaultFolderIsCreatedAndEmpty) {
   EXPECT_EQ(ok("storage_index_files"), Json::array());
   EXPECT_FALSE(fs::exists(record()));
   const std::string text = app->invoke("storage_status", Json::object())->dump();
-  EXPECT_TRUE(std::regex_match(text, std::regex(R"(\{"path":")" + default_folder().string() +
-                                                R"(","capacity_gb":0,"bytes_used":0,"file_count":0,"free_bytes":\d+\})")))
+  EXPECT_TRUE(
+      std::regex_match(text, std::regex(R"(\{"path":")" + default_folder().string() +
+                                        R"(","capacity_gb":0,"bytes_used":0,"file_count":0,"free_bytes":\d+\})")))
       << text;
 }
 
@@ -144,9 +145,11 @@ TEST_F(StorageTest, AllocateRecordsTheCapacityAndTheFolderAsGiven) {
 }
 
 TEST_F(StorageTest, ZeroAndMalformedCapacitiesWriteNothing) {
-  EXPECT_EQ(fails("storage_allocate", {{"capacityGb", 0}, {"path", (home.root() / "x").string()}}), "INVALID_STORAGE_SIZE");
+  EXPECT_EQ(fails("storage_allocate", {{"capacityGb", 0}, {"path", (home.root() / "x").string()}}),
+            "INVALID_STORAGE_SIZE");
   for (const Json& capacity : {Json(25.5), Json(-1), Json("10"), Json(nullptr)})
-    EXPECT_NE(fails("storage_allocate", {{"capacityGb", capacity}}).find("invalid args `capacityGb` for command `storage_allocate`"),
+    EXPECT_NE(fails("storage_allocate", {{"capacityGb", capacity}})
+                  .find("invalid args `capacityGb` for command `storage_allocate`"),
               std::string::npos);
   EXPECT_EQ(fails("storage_allocate", {{"capacityGb", 5}, {"path", 7}}),
             "invalid args `path` for command `storage_allocate`: invalid type: integer `7`, expected a string");
@@ -160,8 +163,10 @@ TEST_F(StorageTest, ACapacityBeyondTheDiskIsRefusedNamingWhatTheFolderCouldHold)
   std::ofstream(folder / "held") << std::string(4096, 'x');
   const std::string before = *read_whole_file(record());
   const Json status = *app->invoke("storage_status", Json::object());
-  const std::uint64_t room_gb = (status["free_bytes"].get<std::uint64_t>() + status["bytes_used"].get<std::uint64_t>()) >> 30;
-  for (std::uint64_t capacity : {room_gb + 2, std::uint64_t{500000} + room_gb, std::uint64_t{18446744073709551615ull}}) {
+  const std::uint64_t room_gb =
+      (status["free_bytes"].get<std::uint64_t>() + status["bytes_used"].get<std::uint64_t>()) >> 30;
+  for (std::uint64_t capacity :
+       {room_gb + 2, std::uint64_t{500000} + room_gb, std::uint64_t{18446744073709551615ull}}) {
     const std::string refusal = fails("storage_allocate", {{"capacityGb", capacity}, {"path", folder.string()}});
     std::smatch named;
     ASSERT_TRUE(std::regex_match(refusal, named, std::regex("NOT_ENOUGH_SPACE_(\\d+)"))) << refusal;
@@ -170,7 +175,10 @@ TEST_F(StorageTest, ACapacityBeyondTheDiskIsRefusedNamingWhatTheFolderCouldHold)
     EXPECT_EQ(*read_whole_file(record()), before) << "a refused allocation recorded nothing";
   }
   // What the disk can give is accepted.
-  if (room_gb > 1) EXPECT_EQ(ok("storage_allocate", {{"capacityGb", room_gb - 1}, {"path", folder.string()}})["capacity_gb"], room_gb - 1);
+  if (room_gb > 1) {
+    EXPECT_EQ(ok("storage_allocate", {{"capacityGb", room_gb - 1}, {"path", folder.string()}})["capacity_gb"],
+              room_gb - 1);
+  }
 }
 
 TEST_F(StorageTest, ADamagedRecordFallsBackToTheDefaultFolder) {
@@ -186,7 +194,12 @@ TEST_F(StorageTest, ADamagedRecordFallsBackToTheDefaultFolder) {
 }
 
 TEST(StorageMeta, ReadFormsAndRefusals) {
-  struct Case { const char* text; bool ok; std::uint64_t capacity; const char* path; };
+  struct Case {
+    const char* text;
+    bool ok;
+    std::uint64_t capacity;
+    const char* path;
+  };
   const Case cases[] = {
       {R"({"capacity_gb":5,"allocated_at":"2026-01-01T00:00:00+00:00","storage_path":"/a"})", true, 5, "/a"},
       {"{ \"storage_path\" : null,\n \"extra\": [1], \"allocated_at\": \"t\", \"capacity_gb\": 7 }", true, 7, nullptr},
@@ -218,8 +231,9 @@ TEST(StorageMeta, ReadFormsAndRefusals) {
   // Backslashes are escaped in the written form, and it reads back.
   const StorageMeta meta{3, "2026-05-01T09:30:12.345678900+00:00", "C:\\Users\\p \"q\""};
   const std::string text = *storage_meta_to_json(meta);
-  EXPECT_EQ(text, "{\n  \"capacity_gb\": 3,\n  \"allocated_at\": \"2026-05-01T09:30:12.345678900+00:00\",\n"
-                  "  \"storage_path\": \"C:\\\\Users\\\\p \\\"q\\\"\"\n}");
+  EXPECT_EQ(text,
+            "{\n  \"capacity_gb\": 3,\n  \"allocated_at\": \"2026-05-01T09:30:12.345678900+00:00\",\n"
+            "  \"storage_path\": \"C:\\\\Users\\\\p \\\"q\\\"\"\n}");
   EXPECT_EQ(*storage_meta_from_json(text)->storage_path, *meta.storage_path);
 }
 
@@ -249,15 +263,28 @@ TEST_F(StorageTest, IndexEdgeCases) {
   ASSERT_EQ(index.size(), 10u) << index.dump(1);
   std::map<std::string, Json> by_path;
   for (const auto& e : index) {
-    EXPECT_EQ(std::vector<std::string>({"relative_path", "size_bytes", "sha256", "chunk_count", "modified_at"}),
-              [&] { std::vector<std::string> k; for (auto& [key, v] : e.items()) k.push_back(key); return k; }());
+    EXPECT_EQ(std::vector<std::string>({"relative_path", "size_bytes", "sha256", "chunk_count", "modified_at"}), [&] {
+      std::vector<std::string> k;
+      for (auto& [key, v] : e.items()) k.push_back(key);
+      return k;
+    }());
     by_path[e["relative_path"]] = e;
   }
-  struct Expect { std::string path; std::uint64_t size; std::uint64_t chunks; };
+  struct Expect {
+    std::string path;
+    std::uint64_t size;
+    std::uint64_t chunks;
+  };
   const Expect expected[] = {
-      {"empty.txt", 0, 1}, {"one-chunk.bin", 1048576, 1}, {"two-chunks.bin", 1048577, 2},
-      {"docs/report.pdf", 1000, 1}, {"docs/deep/Allocation.json", 11, 1}, {"with space ü.txt", 3, 1},
-      {"back/slash.txt", 4, 1}, {"bad\xef\xbf\xbd name.txt", 5, 1}, {"old.txt", 6, 1},
+      {"empty.txt", 0, 1},
+      {"one-chunk.bin", 1048576, 1},
+      {"two-chunks.bin", 1048577, 2},
+      {"docs/report.pdf", 1000, 1},
+      {"docs/deep/Allocation.json", 11, 1},
+      {"with space ü.txt", 3, 1},
+      {"back/slash.txt", 4, 1},
+      {"bad\xef\xbf\xbd name.txt", 5, 1},
+      {"old.txt", 6, 1},
       {"link-to-file", std::string("docs/report.pdf").size(), 1},
   };
   for (const auto& x : expected) {
@@ -334,7 +361,10 @@ TEST_F(StorageTest, UnreadableEntriesFailTheWholeIndex) {
   const fs::path root = default_folder();
   fs::create_directories(root / "sub");
   std::ofstream(root / "fine.txt") << "fine";
-  struct Case { const char* what; std::function<void()> make; };
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+  };
   const Case cases[] = {
       {"link to a folder", [&] { fs::create_directory_symlink(root / "sub", root / "folder-link"); }},
       {"dangling link", [&] { fs::create_symlink(root / "nowhere", root / "dangling"); }},
@@ -404,7 +434,11 @@ TEST_F(StorageTest, FoldersOfAnyDepthAreWalkedAndIndexed) {
 
 TEST_F(StorageTest, RecordsThatAreNoSmallRegularFileAreRefusedAtOnce) {
   ok("storage_allocate", {{"capacityGb", 4}});
-  struct Case { const char* what; std::function<void()> make; const char* error; };
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    const char* error;
+  };
   const Case cases[] = {
       // A named pipe used to block the reader (and every command behind it) for good.
       {"named pipe", [&] { ASSERT_EQ(::mkfifo(record().c_str(), 0600), 0); }, "STORAGE_META_READ_FAIL"},
@@ -413,17 +447,21 @@ TEST_F(StorageTest, RecordsThatAreNoSmallRegularFileAreRefusedAtOnce) {
       {"larger than 1 MiB", [&] { std::ofstream(record()) << std::string((1 << 20) + 1, ' ') << "{}"; },
        "STORAGE_META_READ_FAIL"},
       // Nesting this deep used to overflow the stack while the record was parsed.
-      {"nested 200,000 deep", [&] {
-         std::ofstream(record()) << "[" << std::string(200000, '[') << std::string(200000, ']') << ",{\"a\":1}]";
-       }, "STORAGE_META_PARSE_FAIL"},
-      {"nested 300 deep", [&] {
+      {"nested 200,000 deep",
+       [&] { std::ofstream(record()) << "[" << std::string(200000, '[') << std::string(200000, ']') << ",{\"a\":1}]"; },
+       "STORAGE_META_PARSE_FAIL"},
+      {"nested 300 deep",
+       [&] {
          std::ofstream(record()) << R"({"capacity_gb":4,"allocated_at":"x","storage_path":null,"x":)"
                                  << std::string(300, '[') << std::string(300, ']') << "}";
-       }, "STORAGE_META_PARSE_FAIL"},
-      {"junk after a NUL", [&] {
+       },
+       "STORAGE_META_PARSE_FAIL"},
+      {"junk after a NUL",
+       [&] {
          std::ofstream(record(), std::ios::binary)
              << R"({"capacity_gb":4,"allocated_at":"2026-01-01T00:00:00+00:00","storage_path":null})" << '\0' << "junk";
-       }, "STORAGE_META_PARSE_FAIL"},
+       },
+       "STORAGE_META_PARSE_FAIL"},
   };
   for (const auto& c : cases) {
     fs::remove(record());
@@ -434,7 +472,8 @@ TEST_F(StorageTest, RecordsThatAreNoSmallRegularFileAreRefusedAtOnce) {
 
 TEST_F(StorageTest, AllocatedPathsAreRecordedAsTheFolderActuallyUsed) {
   // A NUL would have cut the name short: the folder made would not be the one recorded.
-  EXPECT_EQ(fails("storage_allocate", {{"capacityGb", 2}, {"path", (home.root() / "cut").string() + std::string(1, '\0') + "off"}}),
+  EXPECT_EQ(fails("storage_allocate",
+                  {{"capacityGb", 2}, {"path", (home.root() / "cut").string() + std::string(1, '\0') + "off"}}),
             "DIR_CREATE_FAIL");
   EXPECT_FALSE(fs::exists(home.root() / "cut"));
   EXPECT_FALSE(fs::exists(record()));

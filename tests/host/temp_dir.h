@@ -47,8 +47,10 @@ class XdgHome {
     ::setenv(variable, dir_.path().c_str(), 1);
   }
   ~XdgHome() {
-    if (old_.empty()) ::unsetenv(variable_);
-    else ::setenv(variable_, old_.c_str(), 1);
+    if (old_.empty())
+      ::unsetenv(variable_);
+    else
+      ::setenv(variable_, old_.c_str(), 1);
   }
   XdgHome(const XdgHome&) = delete;
   XdgHome& operator=(const XdgHome&) = delete;

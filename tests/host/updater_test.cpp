@@ -11,8 +11,8 @@
 #include "platform/http_client.h"
 #include "platform/posix_process.h"
 #include "platform/update_installer.h"
-#include "services/updater_component.h"
 #include "services/update_manifest.h"
+#include "services/updater_component.h"
 
 using namespace veltrane;
 using veltrane::testing::HeadlessShell;
@@ -71,7 +71,10 @@ struct UpdatePeer {
     server.Get("/relative", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("files/small"); });
     server.Get(R"(/files/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
       auto it = files.find(req.matches[1]);
-      if (it == files.end()) { res.status = 404; return; }
+      if (it == files.end()) {
+        res.status = 404;
+        return;
+      }
       res.set_content(it->second, "application/octet-stream");
     });
     port = server.bind_to_any_port("127.0.0.1");
@@ -99,15 +102,17 @@ struct UpdaterTest : ::testing::Test {
   }
 
   void SetUp() override {
-    updater.configure(UpdaterSettings{true,
-                                      peer.base() + "/api/update?platform={{target}}&arch={{arch}}&current_version={{current_version}}",
-                                      base64_encode(as_bytes(release.public_key()))});
+    updater.configure(UpdaterSettings{
+        true, peer.base() + "/api/update?platform={{target}}&arch={{arch}}&current_version={{current_version}}",
+        base64_encode(as_bytes(release.public_key()))});
   }
   std::string offer(const std::string& signature, const std::string& version = "0.2.0", bool per_platform = true) {
     Json a{{"version", version}, {"notes", "Faster sync"}, {"pub_date", "2026-12-01T10:00:00Z"}};
     Json target{{"url", peer.base() + "/files/" + kInstallerName}, {"signature", signature}};
-    if (per_platform) a["platforms"] = Json{{"windows-x86_64", Json{{"url", "x"}, {"signature", "y"}}}, {"linux-x86_64", target}};
-    else a.update(target);
+    if (per_platform)
+      a["platforms"] = Json{{"windows-x86_64", Json{{"url", "x"}, {"signature", "y"}}}, {"linux-x86_64", target}};
+    else
+      a.update(target);
     return a.dump();
   }
 };
@@ -138,18 +143,26 @@ TEST_F(UpdaterTest, AGoodUpdateIsOfferedDownloadedWithProgressAndVerified) {
 
 TEST_F(UpdaterTest, NothingUnverifiedIsKeptOrInstalled) {
   const Signer other("other");
-  struct Case { const char* what; std::string served; std::string signature; const char* error_part; };
+  struct Case {
+    const char* what;
+    std::string served;
+    std::string signature;
+    const char* error_part;
+  };
   std::string tampered = installer;
   tampered[10] ^= 1;
   const Case cases[] = {
       {"tampered bytes", tampered, signed_installer(false), "does not verify"},
       {"tampered bytes, legacy signature", tampered, signed_installer(true), "does not verify"},
-      {"signed by another key", installer, base64_encode(as_bytes(other.sign(installer, false, kInstallerName))), "another key"},
+      {"signed by another key", installer, base64_encode(as_bytes(other.sign(installer, false, kInstallerName))),
+       "another key"},
       // An older signed release offered as a newer version: the signature names 0.1.2.
       {"an older release offered as 0.2.0", installer,
-       base64_encode(as_bytes(release.sign(installer, false, "veltrane-node-0.1.2-x86_64.AppImage"))), "another release than version 0.2.0"},
+       base64_encode(as_bytes(release.sign(installer, false, "veltrane-node-0.1.2-x86_64.AppImage"))),
+       "another release than version 0.2.0"},
       {"a pre-release offered as its release", installer,
-       base64_encode(as_bytes(release.sign(installer, false, "veltrane-node-0.2.0-rc.1-x86_64.AppImage"))), "another release"},
+       base64_encode(as_bytes(release.sign(installer, false, "veltrane-node-0.2.0-rc.1-x86_64.AppImage"))),
+       "another release"},
       {"a trusted comment naming another version", installer,
        base64_encode(as_bytes(release.sign(installer, false, kInstallerName, "version:0.1.2"))), "another release"},
       {"no signature", installer, "", "malformed"},
@@ -171,9 +184,12 @@ TEST_F(UpdaterTest, NothingUnverifiedIsKeptOrInstalled) {
 }
 
 TEST_F(UpdaterTest, AnswersWithoutAnUpdateOrWithFaults) {
-  struct Case { std::string answer; std::string error; };
+  struct Case {
+    std::string answer;
+    std::string error;
+  };
   const Case cases[] = {
-      {R"({"version":"0.1.3","platforms":{}})", ""},                      // not newer: no update
+      {R"({"version":"0.1.3","platforms":{}})", ""},  // not newer: no update
       {R"({"version":"0.1.2","url":"u","signature":"s"})", ""},
       {R"({"version":"0.1.3-rc.1"})", ""},
       {R"({"version":"0.2.0","platforms":{"windows-x86_64":{"url":"u","signature":"s"}}})",
@@ -251,7 +267,11 @@ TEST_F(UpdaterTest, AnswersAndDownloadsHaveLimitsAndRedirectsKeepTheRule) {
 }
 
 TEST(UpdateSignatures, TheTrustedCommentMustNameTheOfferedVersion) {
-  struct Case { const char* comment; const char* version; bool named; };
+  struct Case {
+    const char* comment;
+    const char* version;
+    bool named;
+  };
   const Case cases[] = {
       {"timestamp:1797413717\tfile:veltrane-node-0.2.0-x86_64.AppImage\thashed", "0.2.0", true},
       {"timestamp:1797413717\tfile:veltrane-node-beta_0.2.0_amd64.deb", "0.2.0", true},
@@ -296,7 +316,8 @@ TEST(UpdateInstaller, AnAppImageReplacesTheRunningFileAtomically) {
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(*r, UpdateInstall::replaced_running_file);
   EXPECT_EQ(*read_whole_file(running), "new version");
-  EXPECT_NE(std::filesystem::status(running).permissions() & std::filesystem::perms::owner_exec, std::filesystem::perms::none);
+  EXPECT_NE(std::filesystem::status(running).permissions() & std::filesystem::perms::owner_exec,
+            std::filesystem::perms::none);
   EXPECT_FALSE(install_verified_update("https://x/Veltrane.AppImage", verified));  // not running as an AppImage
   EXPECT_FALSE(install_verified_update("https://x/setup.exe", verified));
 }
@@ -309,13 +330,14 @@ TEST(UpdateVersions, SemanticOrder) {
   EXPECT_EQ(compare_versions("0.1.3+build7", "0.1.3"), 0);
   EXPECT_FALSE(compare_versions("0.1", "0.1.3"));
   // Pre-releases by precedence, not as text: each is below the next.
-  const char* ascending[] = {"1.0.0-alpha", "1.0.0-alpha.1", "1.0.0-alpha.beta", "1.0.0-beta", "1.0.0-beta.2",
-                             "1.0.0-beta.11", "1.0.0-rc.1", "1.0.0"};
+  const char* ascending[] = {"1.0.0-alpha",  "1.0.0-alpha.1", "1.0.0-alpha.beta", "1.0.0-beta",
+                             "1.0.0-beta.2", "1.0.0-beta.11", "1.0.0-rc.1",       "1.0.0"};
   for (std::size_t i = 0; i + 1 < std::size(ascending); ++i) {
     EXPECT_EQ(compare_versions(ascending[i], ascending[i + 1]), -1) << ascending[i];
     EXPECT_EQ(compare_versions(ascending[i + 1], ascending[i]), 1) << ascending[i];
   }
   EXPECT_EQ(compare_versions("0.2.0-beta.11", "0.2.0-beta.2"), 1);
   EXPECT_EQ(compare_versions("1.0.0-rc.1+b1", "1.0.0-rc.1+b2"), 0);
-  for (const char* bad : {"1.0.0-", "1.0.0-a..b", "1.0.0-01", "1.0.0-a_b"}) EXPECT_FALSE(compare_versions(bad, "1.0.0")) << bad;
+  for (const char* bad : {"1.0.0-", "1.0.0-a..b", "1.0.0-01", "1.0.0-a_b"})
+    EXPECT_FALSE(compare_versions(bad, "1.0.0")) << bad;
 }

@@ -2,9 +2,9 @@
 // keystore file and its damaged forms, signing.
 #include <argon2.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <openssl/evp.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
@@ -14,8 +14,8 @@
 
 #include "app/application.h"
 #include "crypto/base64.h"
-#include "platform/files.h"
 #include "headless_shell.h"
+#include "platform/files.h"
 #include "temp_dir.h"
 #include "wallet/derivation_memory.h"
 #include "wallet/keystore.h"
@@ -26,7 +26,8 @@ using veltrane::testing::DataHome;
 
 namespace {
 
-constexpr const char* kAbandon = "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about";
+constexpr const char* kAbandon =
+    "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about";
 // Derived independently (Node's crypto: PBKDF2-SHA512, Ed25519, SHA-256).
 constexpr const char* kAbandonAddress = "0xed0f8784166e0abfff51a9aff9ba259d8c028ed3";
 constexpr const char* kAbandonPublicKey = "xXheGGW3CJOK/4Fh1XMAZJZmOxqhCDTjltxWaGmixmo=";
@@ -86,7 +87,9 @@ TEST_F(WalletTest, CreateSaveLoadRoundTrip) {
 
   EXPECT_EQ(ok("wallet_save", {{"pin", "123456"}}), "null");
   EXPECT_EQ(ok("wallet_exists"), "true");
-  EXPECT_TRUE(std::regex_match(keystore_text(), std::regex(R"(\{"salt":\[\d+(,\d+){15}\],"nonce":\[\d+(,\d+){11}\],"ciphertext":\[\d+(,\d+){47}\]\})")))
+  EXPECT_TRUE(std::regex_match(
+      keystore_text(),
+      std::regex(R"(\{"salt":\[\d+(,\d+){15}\],"nonce":\[\d+(,\d+){11}\],"ciphertext":\[\d+(,\d+){47}\]\})")))
       << keystore_text();
 
   // A fresh process: nothing in the slot until the load.
@@ -152,10 +155,18 @@ TEST_F(WalletTest, WrongPinIsDecryptFailAndKeepsTheSlot) {
 TEST_F(WalletTest, DamagedKeystoresAnswerTheirErrorAndLeaveTheSlot) {
   ok("wallet_recover", {{"mnemonicPhrase", kAbandon}, {"pin", "123456"}});
   const Json good = Json::parse(keystore_text());
-  auto with = [&](const char* key, Json value) { Json j = good; j[key] = std::move(value); return j.dump(); };
+  auto with = [&](const char* key, Json value) {
+    Json j = good;
+    j[key] = std::move(value);
+    return j.dump();
+  };
   const Bytes short_plain(31, 1);
   Bytes long_plain(40, 0);
-  struct Case { std::string what; std::string text; std::string error; };
+  struct Case {
+    std::string what;
+    std::string text;
+    std::string error;
+  };
   const Case cases[] = {
       {"empty file", "", "PARSE_FAIL"},
       {"empty object", "{}", "PARSE_FAIL"},
@@ -165,18 +176,32 @@ TEST_F(WalletTest, DamagedKeystoresAnswerTheirErrorAndLeaveTheSlot) {
       {"fraction element", with("nonce", Json::parse("[1.5,1,2,3,4,5,6,7,8,9,10,11]")), "PARSE_FAIL"},
       {"string element", with("ciphertext", Json::parse(R"(["1"])")), "PARSE_FAIL"},
       {"string instead of array", with("salt", "AAAA"), "PARSE_FAIL"},
-      {"missing ciphertext", [&] { Json j = good; j.erase("ciphertext"); return j.dump(); }(), "PARSE_FAIL"},
-      {"repeated key", R"({"salt":[1,2,3,4,5,6,7,8],"salt":)" + good["salt"].dump() + R"(,"nonce":)" +
-                           good["nonce"].dump() + R"(,"ciphertext":)" + good["ciphertext"].dump() + "}",
+      {"missing ciphertext",
+       [&] {
+         Json j = good;
+         j.erase("ciphertext");
+         return j.dump();
+       }(),
+       "PARSE_FAIL"},
+      {"repeated key",
+       R"({"salt":[1,2,3,4,5,6,7,8],"salt":)" + good["salt"].dump() + R"(,"nonce":)" + good["nonce"].dump() +
+           R"(,"ciphertext":)" + good["ciphertext"].dump() + "}",
        "PARSE_FAIL"},
       {"array of two", Json::array({good["salt"], good["nonce"]}).dump(), "PARSE_FAIL"},
-      {"array of four", Json::array({good["salt"], good["nonce"], good["ciphertext"], Json::array()}).dump(), "PARSE_FAIL"},
+      {"array of four", Json::array({good["salt"], good["nonce"], good["ciphertext"], Json::array()}).dump(),
+       "PARSE_FAIL"},
       {"a number", "42", "PARSE_FAIL"},
       {"salt of 7 bytes", with("salt", Json::parse("[1,2,3,4,5,6,7]")), "KEY_DERIVATION_FAILED"},
       {"nonce of 11 bytes", with("nonce", Json::parse("[1,2,3,4,5,6,7,8,9,10,11]")), "DECRYPT_FAIL"},
       {"nonce of 16 bytes", keystore_to_json(seal_raw(Bytes(32, 5), "123456", 16)), "DECRYPT_FAIL"},
       {"ciphertext shorter than a tag", with("ciphertext", Json::parse("[1,2,3]")), "DECRYPT_FAIL"},
-      {"flipped ciphertext bit", [&] { Json j = good; j["ciphertext"][0] = (j["ciphertext"][0].get<int>() ^ 1); return j.dump(); }(), "DECRYPT_FAIL"},
+      {"flipped ciphertext bit",
+       [&] {
+         Json j = good;
+         j["ciphertext"][0] = (j["ciphertext"][0].get<int>() ^ 1);
+         return j.dump();
+       }(),
+       "DECRYPT_FAIL"},
       {"plaintext of 31 bytes", keystore_to_json(seal_raw(short_plain, "123456")), "DECRYPT_FAIL"},
   };
   const std::string slot_key = ok("wallet_public_key");
@@ -191,7 +216,8 @@ TEST_F(WalletTest, DamagedKeystoresAnswerTheirErrorAndLeaveTheSlot) {
   ASSERT_TRUE(write_file_atomically(keystore(), keystore_to_json(seal_raw(long_plain, "123456"))));
   EXPECT_TRUE(call("wallet_load", {{"pin", "123456"}}));
   // Nesting that used to overflow the stack, and junk hidden behind a NUL.
-  ASSERT_TRUE(write_file_atomically(keystore(), "[" + std::string(200000, '[') + std::string(200000, ']') + R"(,{"a":1}])"));
+  ASSERT_TRUE(
+      write_file_atomically(keystore(), "[" + std::string(200000, '[') + std::string(200000, ']') + R"(,{"a":1}])"));
   EXPECT_EQ(fails("wallet_load", {{"pin", "123456"}}), "PARSE_FAIL");
   ASSERT_TRUE(write_file_atomically(keystore(), good.dump() + std::string(1, '\0') + "junk"));
   EXPECT_EQ(fails("wallet_load", {{"pin", "123456"}}), "PARSE_FAIL");
@@ -232,7 +258,7 @@ TEST_F(WalletTest, ReplacingAKeystoreKeepsThePreviousOneInBackups) {
   std::vector<std::filesystem::path> kept(std::filesystem::directory_iterator(backups), {});
   ASSERT_EQ(kept.size(), 1u);
   EXPECT_EQ(*read_whole_file(kept[0]), first);
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat(kept[0].c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   ASSERT_EQ(::stat(backups.c_str(), &st), 0);
@@ -251,8 +277,9 @@ TEST_F(WalletTest, TheOnlyBackupOfAReplacedWalletOutlivesManyPinChanges) {
   const std::string first = ok("wallet_recover", {{"mnemonicPhrase", kAbandon}, {"pin", "111111"}});
   // Recovered over it with another phrase, then ten PIN changes of the new wallet.
   const std::string second =
-      ok("wallet_recover", {{"mnemonicPhrase", "legal winner thank year wave sausage worth useful legal winner thank yellow"},
-                            {"pin", "222222"}});
+      ok("wallet_recover",
+         {{"mnemonicPhrase", "legal winner thank year wave sausage worth useful legal winner thank yellow"},
+          {"pin", "222222"}});
   ASSERT_NE(first, second);
   for (int i = 0; i < 10; ++i) ok("wallet_save", {{"pin", "30000" + std::to_string(i)}});
   const auto backups = keystore().parent_path() / "backups";
@@ -269,20 +296,24 @@ TEST_F(WalletTest, TheOnlyBackupOfAReplacedWalletOutlivesManyPinChanges) {
   // version) is never pruned.
   // (Here: one of the second wallet's backups put in place by hand, while the
   // note names the first wallet's keystore, just loaded.)
-  const auto of_second = std::find_if(kept.begin(), kept.end(), [&](const auto& p) { return p.filename().string().find(second) != std::string::npos; });
+  const auto of_second = std::find_if(
+      kept.begin(), kept.end(), [&](const auto& p) { return p.filename().string().find(second) != std::string::npos; });
   ASSERT_NE(of_second, kept.end());
   ASSERT_TRUE(write_file_atomically(keystore(), *read_whole_file(*of_second)));
   for (int i = 0; i < 8; ++i) ok("wallet_save", {{"pin", "40000" + std::to_string(i)}});
   kept.assign(std::filesystem::directory_iterator(backups), {});
-  EXPECT_EQ(std::count_if(kept.begin(), kept.end(), [](const auto& p) { return p.filename().string().find("unknown") != std::string::npos; }), 1);
+  EXPECT_EQ(std::count_if(kept.begin(), kept.end(),
+                          [](const auto& p) { return p.filename().string().find("unknown") != std::string::npos; }),
+            1);
 }
 
 TEST_F(WalletTest, HandReformattedAndArrayFormsLoad) {
   ok("wallet_recover", {{"mnemonicPhrase", kAbandon}, {"pin", "4242"}});
   const Json good = Json::parse(keystore_text());
   const std::string forms[] = {
-      "{\n  \"ciphertext\" : " + good["ciphertext"].dump(2) + ",\n\t\"extra\": {\"salt\": 1, \"x\": [true]},\n  \"nonce\": " +
-          good["nonce"].dump() + ",  \"salt\":" + good["salt"].dump() + "\n}\n",
+      "{\n  \"ciphertext\" : " + good["ciphertext"].dump(2) +
+          ",\n\t\"extra\": {\"salt\": 1, \"x\": [true]},\n  \"nonce\": " + good["nonce"].dump() +
+          ",  \"salt\":" + good["salt"].dump() + "\n}\n",
       Json::array({good["salt"], good["nonce"], good["ciphertext"]}).dump(),
       "  [ " + good["salt"].dump() + " ,\n" + good["nonce"].dump() + "," + good["ciphertext"].dump() + " ]  ",
   };
@@ -354,7 +385,7 @@ TEST_F(WalletTest, SigningIsDeterministicAndVerifies) {
   const auto raw_pk = *base64_decode(kAbandonPublicKey);
   std::copy(raw_pk.begin(), raw_pk.end(), pk.begin());
   for (const std::string& message : {std::string(), std::string("{\"from\":\"0xabc\",\"amount\":1.5}"),
-                                    std::string("Grüße, ünïcødé ✓ 日本"), std::string("a\0b", 3)}) {
+                                     std::string("Grüße, ünïcødé ✓ 日本"), std::string("a\0b", 3)}) {
     const std::string sig = ok("sign_transaction", {{"message", message}});
     ASSERT_EQ(sig.size(), 88u);
     EXPECT_EQ(ok("sign_transaction", {{"message", message}}), sig);
@@ -364,16 +395,20 @@ TEST_F(WalletTest, SigningIsDeterministicAndVerifies) {
 
 TEST_F(WalletTest, ArgumentsAreReadInTheirOrder) {
   EXPECT_EQ(fails("wallet_recover"),
-            "invalid args `mnemonicPhrase` for command `wallet_recover`: command wallet_recover missing required key mnemonicPhrase");
+            "invalid args `mnemonicPhrase` for command `wallet_recover`: command wallet_recover missing required key "
+            "mnemonicPhrase");
   EXPECT_EQ(fails("wallet_recover", {{"mnemonicPhrase", kAbandon}}),
             "invalid args `pin` for command `wallet_recover`: command wallet_recover missing required key pin");
-  EXPECT_EQ(fails("wallet_recover", {{"mnemonicPhrase", 12}, {"pin", 1}}),
-            "invalid args `mnemonicPhrase` for command `wallet_recover`: invalid type: integer `12`, expected a string");
+  EXPECT_EQ(
+      fails("wallet_recover", {{"mnemonicPhrase", 12}, {"pin", 1}}),
+      "invalid args `mnemonicPhrase` for command `wallet_recover`: invalid type: integer `12`, expected a string");
   EXPECT_EQ(fails("wallet_save", {{"pin", 123456}}),
             "invalid args `pin` for command `wallet_save`: invalid type: integer `123456`, expected a string");
-  EXPECT_EQ(fails("wallet_load"), "invalid args `pin` for command `wallet_load`: command wallet_load missing required key pin");
-  EXPECT_EQ(fails("sign_transaction"),
-            "invalid args `message` for command `sign_transaction`: command sign_transaction missing required key message");
+  EXPECT_EQ(fails("wallet_load"),
+            "invalid args `pin` for command `wallet_load`: command wallet_load missing required key pin");
+  EXPECT_EQ(
+      fails("sign_transaction"),
+      "invalid args `message` for command `sign_transaction`: command sign_transaction missing required key message");
   EXPECT_FALSE(std::filesystem::exists(home.root() / "veltrane"));  // no body ran
 }
 
@@ -413,7 +448,8 @@ TEST(DerivationMemory, KeysAreRightWhetherTheMemoryIsKeptOrFreshAndItIsHandedBac
 namespace {
 
 TEST(PinAttempts, FiveFreeTriesThenAWaitThatDoublesUpToAnHour) {
-  const std::pair<int, std::int64_t> table[] = {{0, 0}, {4, 0}, {5, 30}, {6, 60}, {7, 120}, {11, 1920}, {12, 3600}, {40, 3600}};
+  const std::pair<int, std::int64_t> table[] = {{0, 0},   {4, 0},     {5, 30},    {6, 60},
+                                                {7, 120}, {11, 1920}, {12, 3600}, {40, 3600}};
   for (auto [failures, wait] : table) EXPECT_EQ(PinAttempts::wait_after(failures), wait) << failures;
 }
 
@@ -440,17 +476,20 @@ TEST(PinAttempts, TheCountOutlivesTheProgramAndBelongsToOneKeystore) {
 
 TEST_F(WalletTest, WrongPinsInARowMakeEveryTryWaitEvenWithTheRightPin) {
   const std::string address = ok("wallet_recover", {{"mnemonicPhrase", kAbandon}, {"pin", "123456"}});
-  for (int i = 0; i < PinAttempts::kFreeTries; ++i) EXPECT_EQ(fails("wallet_load", {{"pin", "654321"}}), "DECRYPT_FAIL");
+  for (int i = 0; i < PinAttempts::kFreeTries; ++i)
+    EXPECT_EQ(fails("wallet_load", {{"pin", "654321"}}), "DECRYPT_FAIL");
   EXPECT_TRUE(std::regex_match(fails("wallet_load", {{"pin", "123456"}}), std::regex("PIN_WAIT_(29|30)")));
   // A program started again on the same data folder waits as well.
   auto again = shell.make_app();
-  EXPECT_TRUE(std::regex_match(again->invoke("wallet_load", {{"pin", "123456"}}).error(), std::regex("PIN_WAIT_(29|30)")));
+  EXPECT_TRUE(
+      std::regex_match(again->invoke("wallet_load", {{"pin", "123456"}}).error(), std::regex("PIN_WAIT_(29|30)")));
   // Once the wait is over (the last wrong PIN set 31 s back), the right PIN opens it and the count starts anew.
   auto record = Json::parse(*read_whole_file(home.data_folder() / "pin_attempts.json"));
   record["last_failure"] = record["last_failure"].get<std::int64_t>() - 31;
   ASSERT_TRUE(write_file_atomically(home.data_folder() / "pin_attempts.json", record.dump()));
   EXPECT_EQ(ok("wallet_load", {{"pin", "123456"}}), address);
-  for (int i = 0; i < PinAttempts::kFreeTries; ++i) EXPECT_EQ(fails("wallet_load", {{"pin", "654321"}}), "DECRYPT_FAIL");
+  for (int i = 0; i < PinAttempts::kFreeTries; ++i)
+    EXPECT_EQ(fails("wallet_load", {{"pin", "654321"}}), "DECRYPT_FAIL");
   // Saving under a new PIN makes a new keystore, with a count of its own.
   ok("wallet_save", {{"pin", "111111"}});
   EXPECT_EQ(ok("wallet_load", {{"pin", "111111"}}), address);

@@ -46,11 +46,15 @@ Result<BridgeOptions> parse_bridge_options(int argc, char** argv) {
     } else if (a == "--ui-dir" || a == "--deployment" || a == "--pick-folder" || a == "--node-difficulty") {
       auto v = need(value());
       if (!v) return std::move(v).take_error();
-      if (a == "--ui-dir") o.ui_dir = *v;
-      else if (a == "--deployment") o.deployment_file = *v;
-      else if (a == "--pick-folder") o.pick_folder = *v;
+      if (a == "--ui-dir")
+        o.ui_dir = *v;
+      else if (a == "--deployment")
+        o.deployment_file = *v;
+      else if (a == "--pick-folder")
+        o.pick_folder = *v;
       else {
-        if (v->find_first_not_of("0123456789abcdef") != std::string::npos) return error("--node-difficulty takes lower-case hexadecimal digits");
+        if (v->find_first_not_of("0123456789abcdef") != std::string::npos)
+          return error("--node-difficulty takes lower-case hexadecimal digits");
         o.node.difficulty = *v;
       }
     } else if (a == "--no-external") {

@@ -15,13 +15,16 @@ constexpr std::size_t kMaxBody = 1 << 20;  // commands are small; larger bodies 
 constexpr int kMaxStreams = 16;
 constexpr const char* kNotAdmitted =
     "<!doctype html><meta charset=\"utf-8\"><title>Veltrane Node</title>"
-    "<p>Open the address that Veltrane Node printed when it started (http://127.0.0.1:…/ followed by a long secret).</p>";
+    "<p>Open the address that Veltrane Node printed when it started (http://127.0.0.1:…/ followed by a long "
+    "secret).</p>";
 
 bool same_secret(std::string_view given, const std::string& secret) {
   return given.size() == secret.size() && CRYPTO_memcmp(given.data(), secret.data(), secret.size()) == 0;
 }
 
-http::Response json(int status, std::string body) { return http::Response::of(status, std::move(body), "application/json"); }
+http::Response json(int status, std::string body) {
+  return http::Response::of(status, std::move(body), "application/json");
+}
 
 http::Response refusal(const std::string& why) { return json(403, encode_error(why)); }
 
@@ -61,7 +64,9 @@ std::string BridgeServer::owner_address() const {
   return "http://127.0.0.1:" + std::to_string(port_) + "/" + secrets_.auth + "/";
 }
 
-std::string BridgeServer::ready_line() const { return Json{{"url", owner_address()}, {"token", secrets_.token}}.dump(); }
+std::string BridgeServer::ready_line() const {
+  return Json{{"url", owner_address()}, {"token", secrets_.token}}.dump();
+}
 
 http::Screening BridgeServer::screen(const http::Request& req) {
   http::Screening out;
@@ -84,7 +89,8 @@ http::Screening BridgeServer::screen(const http::Request& req) {
     return out;
   }
   if (path == "/__bridge/events") {
-    if (!below || !token_matches(req.param("token").value_or(""))) return out.refusal = refusal("missing or wrong token"), out;
+    if (!below || !token_matches(req.param("token").value_or("")))
+      return out.refusal = refusal("missing or wrong token"), out;
     out.proven = true;
     return out;
   }
@@ -123,7 +129,8 @@ void BridgeServer::handle(http::Request req, http::Reply reply) {
 
 std::optional<std::string_view> BridgeServer::owner_path(const http::Request& req) const {
   const std::string_view path = req.path();
-  if (path.size() < secrets_.auth.size() + 2 || path[0] != '/' || path[secrets_.auth.size() + 1] != '/') return std::nullopt;
+  if (path.size() < secrets_.auth.size() + 2 || path[0] != '/' || path[secrets_.auth.size() + 1] != '/')
+    return std::nullopt;
   if (!same_secret(path.substr(1, secrets_.auth.size()), secrets_.auth)) return std::nullopt;
   return path.substr(secrets_.auth.size() + 1);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Fans host events out to every open event stream of the headless bridge.
-#include <functional>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>

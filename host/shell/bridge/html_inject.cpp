@@ -10,9 +10,10 @@ namespace {
 std::size_t after_open_tag(std::string_view html, std::string_view name) {
   for (std::size_t p = html.find('<'); p != std::string_view::npos; p = html.find('<', p + 1)) {
     if (p + 1 + name.size() > html.size()) return std::string_view::npos;
-    const bool match = std::equal(name.begin(), name.end(), html.begin() + static_cast<long>(p + 1),
-                                  [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) ==
-                                                              std::tolower(static_cast<unsigned char>(b)); });
+    const bool match =
+        std::equal(name.begin(), name.end(), html.begin() + static_cast<long>(p + 1), [](char a, char b) {
+          return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+        });
     const std::size_t after_name = p + 1 + name.size();
     if (!match || (after_name < html.size() && std::isalnum(static_cast<unsigned char>(html[after_name])))) continue;
     const std::size_t close = html.find('>', after_name);

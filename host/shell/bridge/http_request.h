@@ -13,8 +13,8 @@ namespace veltrane::http {
 
 struct Request {
   std::string method;
-  std::string target;  // as sent: path and query, still percent-encoded
-  bool http11 = true;  // HTTP/1.1; false for HTTP/1.0
+  std::string target;                                        // as sent: path and query, still percent-encoded
+  bool http11 = true;                                        // HTTP/1.1; false for HTTP/1.0
   std::vector<std::pair<std::string, std::string>> headers;  // names lower-cased, values trimmed
   std::string body;
 

@@ -78,13 +78,13 @@ struct Server::Connection {
   std::string client;
   State state = State::head;
   bool dead = false;
-  bool registered = false;     // with epoll
-  bool proven = false;         // a request on it carried the owner's secrets
-  bool keep_alive = true;      // of the request being answered
-  bool head_only = false;      // a HEAD request: the answer goes without its body
-  bool close_after = false;    // close once the answer is written
-  bool peer_done = false;      // the client has finished sending (a FIN)
-  std::uint32_t watched = 0;   // the epoll events registered
+  bool registered = false;    // with epoll
+  bool proven = false;        // a request on it carried the owner's secrets
+  bool keep_alive = true;     // of the request being answered
+  bool head_only = false;     // a HEAD request: the answer goes without its body
+  bool close_after = false;   // close once the answer is written
+  bool peer_done = false;     // the client has finished sending (a FIN)
+  std::uint32_t watched = 0;  // the epoll events registered
   std::string in;
   std::string out;
   std::size_t out_at = 0;
@@ -106,20 +106,34 @@ constexpr std::size_t kKeptBuffer = 64 * 1024;
 
 const char* reason(int status) {
   switch (status) {
-    case 200: return "OK";
-    case 303: return "See Other";
-    case 400: return "Bad Request";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 408: return "Request Timeout";
-    case 413: return "Content Too Large";
-    case 431: return "Request Header Fields Too Large";
-    case 500: return "Internal Server Error";
-    case 501: return "Not Implemented";
-    case 503: return "Service Unavailable";
-    case 505: return "HTTP Version Not Supported";
-    default: return "Status";
+    case 200:
+      return "OK";
+    case 303:
+      return "See Other";
+    case 400:
+      return "Bad Request";
+    case 403:
+      return "Forbidden";
+    case 404:
+      return "Not Found";
+    case 405:
+      return "Method Not Allowed";
+    case 408:
+      return "Request Timeout";
+    case 413:
+      return "Content Too Large";
+    case 431:
+      return "Request Header Fields Too Large";
+    case 500:
+      return "Internal Server Error";
+    case 501:
+      return "Not Implemented";
+    case 503:
+      return "Service Unavailable";
+    case 505:
+      return "HTTP Version Not Supported";
+    default:
+      return "Status";
   }
 }
 
@@ -170,7 +184,8 @@ int Server::bind_loopback(int port) {
   addr.sin_family = AF_INET;
   addr.sin_port = htons(static_cast<std::uint16_t>(port));
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listen_fd_, SOMAXCONN) != 0) {
+  if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      ::listen(listen_fd_, SOMAXCONN) != 0) {
     ::close(listen_fd_);
     listen_fd_ = -1;
     return -1;
@@ -307,9 +322,12 @@ void Server::watch(Connection& c) {
       if (!c.peer_done) want = EPOLLIN;
       break;
     case Connection::State::streaming:
-    case Connection::State::closing: want = EPOLLIN; break;
+    case Connection::State::closing:
+      want = EPOLLIN;
+      break;
     case Connection::State::waiting:
-    case Connection::State::writing: break;
+    case Connection::State::writing:
+      break;
   }
   if (c.out_at < c.out.size()) want |= EPOLLOUT;
   if (c.registered && c.watched == want) return;
@@ -376,7 +394,8 @@ void Server::advance(Connection& c) {
     }
     std::string body;
     switch (c.head.framing.kind) {
-      case BodyFraming::Kind::none: break;
+      case BodyFraming::Kind::none:
+        break;
       case BodyFraming::Kind::length:
         if (c.in.size() < c.head.framing.length) return;
         body = c.in.substr(0, c.head.framing.length);
@@ -527,7 +546,8 @@ void Server::enforce_deadlines() {
     Connection& c = *entry;
     if (c.dead) continue;
     switch (c.state) {
-      case Connection::State::waiting: break;  // a command may rightly take long
+      case Connection::State::waiting:
+        break;  // a command may rightly take long
       case Connection::State::streaming:
         if (now - c.last_write >= limits_.stream_keep_alive) {
           c.out += ": keep-alive\n\n";
@@ -537,8 +557,10 @@ void Server::enforce_deadlines() {
       case Connection::State::head:
         // An idle connection goes quietly; one stuck mid-head is told why.
         if (now < c.deadline) break;
-        if (c.in.empty()) close(c);
-        else queue(c, Response::of(408, "", "text/plain"), true);
+        if (c.in.empty())
+          close(c);
+        else
+          queue(c, Response::of(408, "", "text/plain"), true);
         break;
       case Connection::State::body:
         if (now >= c.deadline) queue(c, Response::of(408, "", "text/plain"), true);

@@ -16,10 +16,10 @@
 #include "platform/memory.h"
 #include "platform/posix_process.h"
 #include "platform/xdg_opener.h"
-#include "shell/bridge/own_address_guard.h"
-#include "shell/headless_services.h"
 #include "shell/bridge/bridge_options.h"
 #include "shell/bridge/bridge_server.h"
+#include "shell/bridge/own_address_guard.h"
+#include "shell/headless_services.h"
 
 using namespace veltrane;
 

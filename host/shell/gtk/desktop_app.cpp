@@ -21,8 +21,8 @@
 #include "platform/memory.h"
 #include "platform/posix_process.h"
 #include "platform/xdg_opener.h"
-#include "shell/gtk/gtk_event_sink.h"
 #include "shell/gtk/gtk_dialogs.h"
+#include "shell/gtk/gtk_event_sink.h"
 #include "shell/gtk/main_window.h"
 #include "shell/gtk/tray.h"
 
@@ -37,7 +37,8 @@ constexpr bool kAutomation = false;
 
 // Some NVIDIA setups on X11 show a blank view with WebKit's DMA-BUF renderer.
 void avoid_blank_views() {
-  if (std::getenv("WEBKIT_DISABLE_DMABUF_RENDERER") || !std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY")) return;
+  if (std::getenv("WEBKIT_DISABLE_DMABUF_RENDERER") || !std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"))
+    return;
   std::error_code ec;
   if (std::filesystem::exists("/proc/driver/nvidia/version", ec)) setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 1);
 }
@@ -73,11 +74,12 @@ int run_desktop(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
     if (a == "--help" || a == "-h") {
-      std::printf("usage: veltrane-node [--hidden] [--deployment FILE] [--help] [--version]\n"
-                  "Opens the Veltrane Node window: the wallet, the node and its storage.\n"
-                  "A second start shows the window that is already open.\n"
-                  "  --hidden           start with the window hidden; the tray icon shows it\n"
-                  "  --deployment FILE  use these deployment settings instead of the built-in ones\n");
+      std::printf(
+          "usage: veltrane-node [--hidden] [--deployment FILE] [--help] [--version]\n"
+          "Opens the Veltrane Node window: the wallet, the node and its storage.\n"
+          "A second start shows the window that is already open.\n"
+          "  --hidden           start with the window hidden; the tray icon shows it\n"
+          "  --deployment FILE  use these deployment settings instead of the built-in ones\n");
       return 0;
     }
     if (a == "--version") {
@@ -114,11 +116,16 @@ int run_desktop(int argc, char** argv) {
   if (!::isatty(STDERR_FILENO)) {
     if (auto folder = log_folder()) {
       log.emplace(*folder / "veltrane-node.log", kLogBytes, kLogsKept);
-      if (auto attached = log->attach(); !attached) log.reset();
-      else g_timeout_add_seconds(600, +[](gpointer l) -> gboolean {
-        static_cast<LogFile*>(l)->rotate_if_large();
-        return G_SOURCE_CONTINUE;
-      }, &*log);
+      if (auto attached = log->attach(); !attached)
+        log.reset();
+      else
+        g_timeout_add_seconds(
+            600,
+            +[](gpointer l) -> gboolean {
+              static_cast<LogFile*>(l)->rotate_if_large();
+              return G_SOURCE_CONTINUE;
+            },
+            &*log);
     }
   }
 
@@ -150,48 +157,59 @@ int run_desktop(int argc, char** argv) {
   Setup setup{&window, &tray, gapp, true};
   // Started hidden, the window shows after all when no tray icon appears to bring it up.
   if (hidden)
-    g_timeout_add_seconds(kTrayGraceSeconds, +[](gpointer data) -> gboolean {
-      auto* s = static_cast<Setup*>(data);
-      if (!s->tray->visible()) s->window->show_and_focus();
-      return G_SOURCE_REMOVE;
-    }, &setup);
+    g_timeout_add_seconds(
+        kTrayGraceSeconds,
+        +[](gpointer data) -> gboolean {
+          auto* s = static_cast<Setup*>(data);
+          if (!s->tray->visible()) s->window->show_and_focus();
+          return G_SOURCE_REMOVE;
+        },
+        &setup);
   // The first activation is this start's own (the window is already as it
   // asked); every later one is a second start: show the window.
   g_signal_connect(application, "activate", G_CALLBACK(+[](GApplication*, gpointer data) {
                      auto* s = static_cast<Setup*>(data);
-                     if (s->first_activation) s->first_activation = false;
-                     else s->window->show_and_focus();
+                     if (s->first_activation)
+                       s->first_activation = false;
+                     else
+                       s->window->show_and_focus();
                    }),
                    &setup);
   g_signal_connect(window.window(), "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
                      auto* s = static_cast<Setup*>(data);
                      // Closing hides the window while the tray can bring it back;
                      // without a tray host nothing could, so closing quits.
-                     if (s->tray->visible()) s->window->hide();
-                     else g_application_quit(s->application);
+                     if (s->tray->visible())
+                       s->window->hide();
+                     else
+                       g_application_quit(s->application);
                      return TRUE;
                    }),
                    &setup);
   // Ctrl+Q quits from the window, as the tray menu's Quit does.
   GtkAccelGroup* keys = gtk_accel_group_new();
-  gtk_accel_group_connect(keys, GDK_KEY_q, GDK_CONTROL_MASK, GTK_ACCEL_VISIBLE,
-                          g_cclosure_new(G_CALLBACK(+[](GtkAccelGroup*, GObject*, guint, GdkModifierType, gpointer app) -> gboolean {
-                                           g_application_quit(G_APPLICATION(app));
-                                           return TRUE;
-                                         }),
-                                         gapp, nullptr));
+  gtk_accel_group_connect(
+      keys, GDK_KEY_q, GDK_CONTROL_MASK, GTK_ACCEL_VISIBLE,
+      g_cclosure_new(G_CALLBACK(+[](GtkAccelGroup*, GObject*, guint, GdkModifierType, gpointer app) -> gboolean {
+                       g_application_quit(G_APPLICATION(app));
+                       return TRUE;
+                     }),
+                     gapp, nullptr));
   gtk_window_add_accel_group(window.window(), keys);
   g_object_unref(keys);
   // SIGTERM and SIGINT end the program as Quit does: the main loop ends, the
   // node's worker is stopped and joined, files are closed, status 0.
   for (int sig : {SIGTERM, SIGINT})
-    g_unix_signal_add(sig, +[](gpointer app) -> gboolean {
-      g_application_quit(G_APPLICATION(app));
-      return G_SOURCE_REMOVE;
-    }, gapp);
+    g_unix_signal_add(
+        sig,
+        +[](gpointer app) -> gboolean {
+          g_application_quit(G_APPLICATION(app));
+          return G_SOURCE_REMOVE;
+        },
+        gapp);
   if (kAutomation)  // a WebDriver session's end closes the program
-    g_signal_connect(window.view(), "close", G_CALLBACK(+[](WebKitWebView*, gpointer app) { g_application_quit(G_APPLICATION(app)); }),
-                     gapp);
+    g_signal_connect(window.view(), "close",
+                     G_CALLBACK(+[](WebKitWebView*, gpointer app) { g_application_quit(G_APPLICATION(app)); }), gapp);
 
   // Only the program's name: its options were read above.
   char* program_only[] = {argv[0], nullptr};

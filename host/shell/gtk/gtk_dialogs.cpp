@@ -50,8 +50,7 @@ void on_response(gpointer dialog, Respond respond) {
 void message_box(GtkWindow* parent, GtkMessageType type, GtkButtonsType buttons, const std::string& title,
                  const std::string& text, const std::function<void(gint)>& done) {
   const auto flags = static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT);
-  GtkWidget* dialog = gtk_message_dialog_new(parent, flags, type, buttons,
-                                             "%s", text.c_str());
+  GtkWidget* dialog = gtk_message_dialog_new(parent, flags, type, buttons, "%s", text.c_str());
   if (!title.empty()) gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
   on_response(dialog, [dialog, done](gint response) {
     done(response);

@@ -80,9 +80,9 @@ MainWindow::MainWindow(Application& app, const Configuration& config, SystemOpen
   // software GL) and less CPU even while the lock screen's globe turns.
   webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
-  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", content_,
-                                       "settings", settings, "is-controlled-by-automation", options.automation,
-                                       nullptr));
+  view_ =
+      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", content_,
+                                   "settings", settings, "is-controlled-by-automation", options.automation, nullptr));
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&MainWindow::on_decide_policy), this);
   // The page's own dark background from the first frame, before the page paints.
   const GdkRGBA page_background{0x0b / 255.0, 0x0f / 255.0, 0x1a / 255.0, 1.0};
@@ -96,7 +96,8 @@ MainWindow::MainWindow(Application& app, const Configuration& config, SystemOpen
     g_autoptr(GdkPixbufLoader) loader = gdk_pixbuf_loader_new();
     const bool written =
         gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(icon->body.data()), icon->body.size(), nullptr);
-    if (gdk_pixbuf_loader_close(loader, nullptr) && written) gtk_window_set_icon(window_, gdk_pixbuf_loader_get_pixbuf(loader));
+    if (gdk_pixbuf_loader_close(loader, nullptr) && written)
+      gtk_window_set_icon(window_, gdk_pixbuf_loader_get_pixbuf(loader));
   }
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   webkit_web_view_load_uri(view_, (kOwnPrefix + std::string(identity::kMainWindowContent)).c_str());
@@ -114,8 +115,9 @@ void MainWindow::install_scripts(WebKitUserContentManager* manager) {
   // The page world gets the stub transport and the bridge; the isolated world
   // the relay and the message handler. Both only on the application's pages.
   const std::string page = compose_page_script(builtin_text("/host/shell/gtk/transport.js"), Json::object());
-  g_autoptr(WebKitUserScript) stub = webkit_user_script_new(page.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kOwnPages, nullptr);
+  g_autoptr(WebKitUserScript) stub =
+      webkit_user_script_new(page.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kOwnPages, nullptr);
   const std::string relay(builtin_text("/host/shell/gtk/relay.js"));
   g_autoptr(WebKitUserScript) relay_script =
       webkit_user_script_new_for_world(relay.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -171,8 +173,8 @@ void MainWindow::on_scheme_request(WebKitURISchemeRequest* request, gpointer sel
 gboolean MainWindow::on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                        gpointer self_ptr) {
   auto* self = static_cast<MainWindow*>(self_ptr);
-  auto* pending = new PendingReply{webkit_script_message_reply_ref(reply),
-                                   JSC_CONTEXT(g_object_ref(jsc_value_get_context(value))), {}};
+  auto* pending = new PendingReply{
+      webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(jsc_value_get_context(value))), {}};
   if (!self->shows_own_page() || !jsc_value_is_string(value)) {
     finish_reply(pending, encode_error("the page may not call the host"));
     return TRUE;
@@ -227,8 +229,7 @@ void MainWindow::on_automation_started(WebKitWebContext*, WebKitAutomationSessio
   constexpr auto v = identity::kVersionParts;
   webkit_application_info_set_version(info, v.major, v.minor, v.patch);
   webkit_automation_session_set_application_info(session, info);
-  g_signal_connect(session, "create-web-view",
-                   G_CALLBACK(+[](WebKitAutomationSession*, gpointer s) -> WebKitWebView* {
+  g_signal_connect(session, "create-web-view", G_CALLBACK(+[](WebKitAutomationSession*, gpointer s) -> WebKitWebView* {
                      return static_cast<MainWindow*>(s)->view_;
                    }),
                    self);

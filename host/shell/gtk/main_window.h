@@ -13,8 +13,8 @@
 namespace veltrane {
 
 struct MainWindowOptions {
-  bool automation = false;              // test builds only: WebDriver may drive the view
-  bool start_hidden = false;            // made and loaded, but not shown until asked
+  bool automation = false;    // test builds only: WebDriver may drive the view
+  bool start_hidden = false;  // made and loaded, but not shown until asked
 };
 
 class MainWindow {

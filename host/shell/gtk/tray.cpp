@@ -17,8 +17,8 @@ Tray::Tray(std::function<void()> show_window, std::function<void()> quit)
     const auto folder = *data / "icons";
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    if (auto icon = lookup_asset(EmbeddedAssets(), "/assets/icon-192.png"); icon && !ec &&
-        write_file_atomically(folder / "veltrane-node.png", icon->body))
+    if (auto icon = lookup_asset(EmbeddedAssets(), "/assets/icon-192.png");
+        icon && !ec && write_file_atomically(folder / "veltrane-node.png", icon->body))
       theme_dir = folder.string();
   }
   indicator_ = app_indicator_new("veltrane-node", "veltrane-node", APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
@@ -30,15 +30,18 @@ Tray::Tray(std::function<void()> show_window, std::function<void()> quit)
   GtkWidget* menu = gtk_menu_new();
   GtkWidget* show = gtk_menu_item_new_with_label("Show Veltrane Node");
   GtkWidget* quit_item = gtk_menu_item_new_with_label("Quit");
-  g_signal_connect(show, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer t) { static_cast<Tray*>(t)->show_window_(); }), this);
-  g_signal_connect(quit_item, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer t) { static_cast<Tray*>(t)->quit_(); }), this);
+  g_signal_connect(show, "activate",
+                   G_CALLBACK(+[](GtkMenuItem*, gpointer t) { static_cast<Tray*>(t)->show_window_(); }), this);
+  g_signal_connect(quit_item, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer t) { static_cast<Tray*>(t)->quit_(); }),
+                   this);
   gtk_menu_shell_append(GTK_MENU_SHELL(menu), show);
   gtk_menu_shell_append(GTK_MENU_SHELL(menu), quit_item);
   gtk_widget_show_all(menu);
   app_indicator_set_menu(indicator_, GTK_MENU(menu));
   app_indicator_set_secondary_activate_target(indicator_, show);  // middle click shows the window too
-  g_signal_connect(indicator_, "connection-changed",
-                   G_CALLBACK(+[](AppIndicator*, gboolean connected, gpointer t) { static_cast<Tray*>(t)->visible_ = connected; }),
+  g_signal_connect(indicator_, "connection-changed", G_CALLBACK(+[](AppIndicator*, gboolean connected, gpointer t) {
+                     static_cast<Tray*>(t)->visible_ = connected;
+                   }),
                    this);
   app_indicator_set_status(indicator_, APP_INDICATOR_STATUS_ACTIVE);
 }
