@@ -30,6 +30,7 @@ import './dashboard/updates.js';
 import './charts.js';
 import './node/node-controls.js';
 import './node/node-runtime.js';
+import './node/proofs.js';
 import './dashboard/dashboard-ticker.js';
 import './node/staking.js';
 import './node/node-kinds.js';

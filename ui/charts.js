@@ -5,7 +5,7 @@
 import { registerFeature } from './core/features.js';
 import { dailyEarnings } from './dashboard/earnings.js';
 import { localTime } from './core/format.js';
-import { RewardLedger, state, watch } from './core/state.js';
+import { RewardLedger, state } from './core/state.js';
 
 const SAMPLE_GAP_MS = 4000;
 const SAMPLES_KEPT = 20;
@@ -21,9 +21,7 @@ const NODE_SERIES = [
   ['Genesis Runs', (m) => number(m.genesisRuns), 'y1', '#fb7185', 'rgba(251,113,133,0.16)', false],
   ['Network Tests', (m) => number(m.networkTestRuns), 'y1', '#22d3ee', 'rgba(34,211,238,0.16)', false],
 ];
-const WATCHED = ['uptime', 'blocks', 'peers', 'claimable', 'genesisRuns', 'networkTestRuns'];
-
-const charts = { node: null, wallet: null, walletEntries: 0, walletDay: '', lastSample: -Infinity, watching: false };
+const charts = { node: null, wallet: null, walletEntries: 0, walletDay: '', lastSample: -Infinity };
 
 // Missing or non-numeric values count as 0.
 function number(value) {
@@ -91,7 +89,10 @@ export function updateWalletChart(entries = ledgerEntries()) {
   chart.update();
 }
 
-export function initNodeChart(appState = state, watchField = watch) {
+// The node chart is fed by the hook point 'node:sample' (core/node-sample.js):
+// whenever a node figure is written, at every render pass and at every run
+// of the dashboard ticker.
+export function initNodeChart() {
   const canvas = canvasFor('nodeChart');
   if (!canvas) return;
   charts.node?.destroy();
@@ -114,11 +115,6 @@ export function initNodeChart(appState = state, watchField = watch) {
       },
     },
   });
-  // The watchers are added once: a chart made again is fed by the same ones.
-  if (!charts.watching) {
-    charts.watching = true;
-    for (const field of WATCHED) watchField(field, () => updateNodeChart(appState));
-  }
 }
 
 // One sample at most every 4000 ms, over the whole life of the page; the
@@ -178,10 +174,9 @@ registerFeature({
   hooks: {
     'dashboard:charts': () => {
       initWalletChart();
-      initNodeChart(state, watch);
+      initNodeChart();
     },
-    'render:node-chart': (s) => updateNodeChart(s),
-    'node-chart:update': (metrics) => updateNodeChart(metrics),
+    'node:sample': (sample) => updateNodeChart(sample),
     // The ledger is read once a pass, for the feed and the chart.
     'render:feeds': () => {
       const entries = ledgerEntries();

@@ -1,7 +1,8 @@
 // The node engine: the page side of the participant's node. It keeps the
 // node id, counts uptime, blocks, peers and the pending reward every five
-// seconds while the node runs, reports the node to the network (heartbeats,
-// the host's signed proofs) and tells the host's runtime to start and stop.
+// seconds while the node runs, reports the node to the network (heartbeats;
+// the host's signed proofs go out through node/proofs.js) and tells the
+// host's runtime to start and stop.
 //
 // It is published as `Worker`, in place of the browser's worker constructor:
 // the dashboard starts no browser workers, and other modules and pages find
@@ -184,25 +185,6 @@ async function sendHeartbeat() {
   }
 }
 
-// A proof the host signed, passed on beside the node id. Only a proof the
-// network took is logged as submitted; a refused one is a console warning.
-async function forwardProof(payload) {
-  if (payload === null || typeof payload !== 'object' || Array.isArray(payload)) {
-    console.warn('A node proof event without its record was not forwarded', payload);
-    return;
-  }
-  const base = engine.apiBase;
-  if (!remoteCallAllowed(base)) return;
-  let response;
-  try {
-    response = await postJson(base, '/api/node/proof', { nodeId: NodeIdentity.getNodeId(), network: selectedNetwork(), ...payload });
-  } catch {
-    return;
-  }
-  if (response.ok) log('info', 'Node proof submitted');
-  else console.warn(`The network refused a node proof (HTTP ${response.status})`);
-}
-
 // --- the host ---------------------------------------------------------------
 
 // Commands go to the host one after another, so that a quick stop and start
@@ -310,19 +292,21 @@ export const Worker = {
     return remoteCallAllowed(engine.apiBase);
   },
 
+  // The API base the engine reports to, and the network it names there.
+  apiBase() {
+    return engine.apiBase;
+  },
+  network: selectedNetwork,
+
+  // A line for the runtime log, as the engine's own reports are written.
+  report: log,
+
   NodeIdentity,
   NetworkContact,
   calculateNodeReward,
   calculateTaskReward,
   calculateReferralReward,
 };
-
-// The host's proofs are forwarded for as long as the page lives.
-const bridge = pageBridge();
-if (bridge && bridge.event && typeof bridge.event.listen === 'function') {
-  Promise.resolve(bridge.event.listen('node:proof', (event) => forwardProof(event ? event.payload : undefined))).catch((err) =>
-    console.warn('Node proofs will not be forwarded', err));
-}
 
 registerFeature({ facilities: { Worker } });
 

@@ -16,8 +16,8 @@ import {
 import { countIntervals } from './page_timers.mjs';
 import { closedPort } from './test_deployment.mjs';
 
-// Before the page's own scripts: each render pass (it rewrites the public
-// node snapshot) noted in a trail.
+// Before the page's own scripts: each render pass of the whole dashboard (it
+// rewrites the public node snapshot) noted in a trail.
 function watchPage() {
   window.__trail = [];
   const setItem = Storage.prototype.setItem;
@@ -143,7 +143,7 @@ describe('node controls against the test network', () => {
     await openTab(page, 'node');
   });
 
-  test('started: the host beats and each beat re-renders the page, the engine ticks, the labels and log follow', async () => {
+  test('started: the host beats, each beat redraws the node\'s figures and not the whole page, the engine ticks, the labels and log follow', async () => {
     // The last run ended two hours ago: those hours were no running time.
     await page.evaluate(() => {
       window.state.lastTick = Date.now() - 2 * 3600 * 1000;
@@ -160,7 +160,19 @@ describe('node controls against the test network', () => {
     await page.waitForFunction(() => window.__trail.filter((t) => t === 'tick').length >= 6, null, { timeout: 15000 });
     const trail = await page.evaluate(() => window.__trail.join(' '));
     const between = trail.split('tick').slice(1, -1);
-    assert.ok(between.length >= 5 && between.every((part) => part.includes('render')), `a render pass between every two beats: ${trail}`);
+    // The whole dashboard is drawn by the ticker (every 5 s) and what changes it, not by every beat.
+    assert.ok(between.length >= 5 && between.some((part) => !part.includes('render')), `beats without a render pass between them: ${trail}`);
+    // What a beat draws is current: the node's figures as the state holds them.
+    await page.waitForFunction(() => window.__hostTicks >= 1);
+    const drawn = await page.evaluate(() => {
+      const before = window.__hostTicks;
+      return new Promise((resolve) => {
+        const look = () => (window.__hostTicks > before ? resolve([document.getElementById('blocks').textContent, String(window.state.blocks), document.getElementById('nodeStatus').textContent]) : setTimeout(look, 20));
+        look();
+      });
+    });
+    assert.equal(drawn[0], drawn[1], 'the blocks tile after a beat');
+    assert.equal(drawn[2], 'Running');
 
     await page.waitForFunction((b) => window.state.blocks >= b + 2, blocks, { timeout: 15000 });
     const { uptime } = await stateOf(page, 'uptime');

@@ -1,8 +1,7 @@
 // The dashboard ticker: every five seconds it counts the storage node's
 // downtime while it is stopped, its uptime while it runs but the engine is
-// silent, and gives the node chart a sample.
+// silent, and renders (which publishes a node sample for the chart).
 import { registerFeature } from '../core/features.js';
-import { runHook } from '../core/hooks.js';
 import { render } from '../view/render.js';
 import { state } from '../core/state.js';
 import { storage } from '../core/store.js';
@@ -15,19 +14,6 @@ const finite = (value, fallback = 0) => (typeof value === 'number' && Number.isF
 
 let timer = null;
 let previousRun = 0;
-
-// The node chart's figures: the charts module adds a listener to the hook
-// 'node-chart:update', which is given them at every run.
-export function nodeChartSample() {
-  return {
-    uptime: finite(state.uptime),
-    blocks: finite(state.blocks),
-    peers: finite(state.peers),
-    claimable: finite(state.claimable),
-    genesisRuns: finite(state.genesisRuns),
-    networkTestRuns: finite(state.networkTestRuns),
-  };
-}
 
 function tick() {
   const now = Date.now();
@@ -44,7 +30,6 @@ function tick() {
       storage.set('node_last_tick', now);
     }
   }
-  runHook('node-chart:update', nodeChartSample());
   render();
 }
 

@@ -6,6 +6,7 @@ import { attempt } from '../core/report.js';
 import { fixed2, fixed6, formatBytes, shortAddress } from '../core/format.js';
 import { runHook } from '../core/hooks.js';
 import { nodeContactText } from './node-contact.js';
+import { publishNodeSample } from '../core/node-sample.js';
 import { NETWORKS, nodeIdentity, state, syncPublicNodeSnapshot } from '../core/state.js';
 
 const byId = (id) => document.getElementById(id);
@@ -86,6 +87,24 @@ export function renderSnapshot() {
 
 const activity = (active) => (active ? 'Running' : 'Inactive');
 
+// The node's figures from one sample (core/node-sample.js), drawn in place
+// whenever one is published.
+function drawNodeFigures(sample) {
+  draw('node details', () => {
+    const uptime = `${fixed2(sample.uptime)}h`;
+    setAll('.node-detail-uptime', uptime);
+    setText(byId('uptime'), uptime);
+    setText(byId('runtime'), uptime);
+    setAll('.node-detail-peers', String(sample.peers));
+  });
+  draw('rewards', () => {
+    setAll('.earned', fixed6(sample.earned));
+    setAll('.claimable', fixed6(sample.claimable));
+  });
+  draw('peers', () => setText(byId('peers'), String(sample.peers)));
+  draw('blocks', () => setText(byId('blocks'), String(sample.blocks)));
+}
+
 export function render() {
   draw('wallet address', () => setAll('.walletAddress', shortAddress(state.address)));
   renderTarget('referral-codes');
@@ -119,22 +138,10 @@ export function render() {
     setAll('.pendingCredit', fixed2(state.pendingCredit));
     for (const row of all('.pending-row')) row.classList.toggle('hidden', !(Number(state.pendingCredit) > 0));
   });
-  draw('node details', () => {
-    setAll('.node-detail-peers', String(state.peers));
-    const uptime = `${fixed2(state.uptime)}h`;
-    setAll('.node-detail-uptime', uptime);
-    setText(byId('uptime'), uptime);
-    setText(byId('runtime'), uptime);
-    setAll('[data-storage-value]', String(state.storage));
-  });
-  draw('rewards', () => {
-    setAll('.earned', fixed6(state.earned));
-    setAll('.claimable', fixed6(state.claimable));
-  });
+  draw('storage value', () => setAll('[data-storage-value]', String(state.storage)));
   renderSnapshot();
-  renderTarget('node-chart');
-  draw('peers', () => setText(byId('peers'), String(state.peers)));
-  draw('blocks', () => setText(byId('blocks'), String(state.blocks)));
+  // The node's figures: its tiles (below) and the node chart take them from the sample.
+  publishNodeSample();
   draw('downtime', () =>
     setText(byId('downtime'), state.nodeRunning ? '0m' : `${Math.floor(Number(state.downtimeMinutes) || 0)}m`));
   draw('storage', () => {
@@ -155,4 +162,4 @@ export function render() {
   renderNetwork();
 }
 
-registerFeature({ facilities: { render, updateUI, renderNetwork } });
+registerFeature({ facilities: { render, updateUI, renderNetwork }, hooks: { 'node:sample': drawNodeFigures } });
