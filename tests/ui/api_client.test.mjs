@@ -8,9 +8,9 @@ import http from 'node:http';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { someAddress, startNetwork, tempDir } from '../peers/network/network_process.mjs';
-import { desktopPages, intoDashboard, openBrowser, settled, toasts, waitForToast, webPages } from './page_harness.mjs';
-import { writeDeployment } from './test_deployment.mjs';
+import { someAddress, tempDir } from '../peers/network/network_process.mjs';
+import { intoDashboard, settled, toasts, waitForToast } from './page_harness.mjs';
+import { pageFixture } from '../support/page_fixture.mjs';
 
 const folder = tempDir();
 const releaseFile = path.join(folder, 'release.json');
@@ -40,21 +40,20 @@ function startBadPeer() {
 // The test network started with `args`, and the dashboard on it through the
 // bridge, on the wallet tab; `clock`: the page's clock is installed first.
 async function walletOnNetwork(args, { clock = false } = {}) {
-  const net = await startNetwork({ args });
-  const pages = await desktopPages({ args: ['--deployment', writeDeployment({ api: net.url })] });
-  const { browser, page } = await openBrowser();
+  const f = await pageFixture({ network: { args } });
+  const { network: net, pages, page } = f;
   if (clock) await page.clock.install();
   await intoDashboard(page, pages.url);
   await page.evaluate(() => window.showTab('wallet'));
   await settled(page);
   const address = await page.evaluate(() => window.state.address);
-  return { net, pages, browser, page, address };
+  return { f, net, pages, page, address };
 }
 
 describe('API client against the test network', () => {
+  let f;
   let net;
   let pages;
-  let browser;
   let page;
   let address;
 
@@ -65,13 +64,9 @@ describe('API client against the test network', () => {
 
   before(async () => {
     writeRelease({ version: '0.1.3' });
-    ({ net, pages, browser, page, address } = await walletOnNetwork(['--release', releaseFile]));
+    ({ f, net, pages, page, address } = await walletOnNetwork(['--release', releaseFile]));
   });
-  after(async () => {
-    await browser?.close();
-    await pages?.stop();
-    await net?.stop();
-  });
+  after(() => f?.stop());
 
   test('the faucet credits from the backend three times; the network refuses a fourth', async () => {
     await page.waitForFunction(() => document.getElementById('faucetQuotaText').textContent === '3 faucet requests remaining');
@@ -276,9 +271,8 @@ describe('API client against the test network', () => {
 describe('answers lost, late or malformed', () => {
   const NOT_CONFIRMED = 'On-chain transfer not confirmed yet. Press Send to check it before sending again.';
   const FAUCET_NOT_CONFIRMED = 'Testnet faucet request not confirmed. Request again to check it.';
+  let f;
   let net;
-  let pages;
-  let browser;
   let page;
   let address;
 
@@ -300,13 +294,9 @@ describe('answers lost, late or malformed', () => {
 
   before(async () => {
     // The page's clock runs as ever, and is moved on by hand past a time limit.
-    ({ net, pages, browser, page, address } = await walletOnNetwork(['--test-controls'], { clock: true }));
+    ({ f, net, page, address } = await walletOnNetwork(['--test-controls'], { clock: true }));
   });
-  after(async () => {
-    await browser?.close();
-    await pages?.stop();
-    await net?.stop();
-  });
+  after(() => f?.stop());
 
   test('a faucet answer that is lost, cut off or malformed credits nothing; the same request sent again is credited once', async () => {
     await page.waitForFunction(() => document.getElementById('faucetQuotaText').textContent === '3 faucet requests remaining');
@@ -458,10 +448,9 @@ describe('answers lost, late or malformed', () => {
 
 describe('without the API', () => {
   test('web pages on another origin than the API credit the faucet locally, three times a wallet on a device, as pending apart from the balance', async () => {
-    const pages = await webPages();
-    const { browser, page } = await openBrowser();
+    const f = await pageFixture({ web: true, open: 'dashboard' });
+    const { page } = f;
     try {
-      await intoDashboard(page, pages.url);
       await page.evaluate(() => window.showTab('wallet'));
       const balance = () => page.evaluate(() => window.state.balance);
       const start = await balance();
@@ -482,8 +471,7 @@ describe('without the API', () => {
       await waitForToast(page, 'Testnet faucet limit reached');
       assert.deepEqual(await page.evaluate(() => [window.state.balance, window.state.pendingCredit]), [start, 3]);
     } finally {
-      await browser.close();
-      await pages.stop();
+      await f.stop();
     }
   });
 });

@@ -4,7 +4,8 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
-import { desktopPages, intoDashboard, openBrowser } from './page_harness.mjs';
+import { intoDashboard } from './page_harness.mjs';
+import { pageFixture } from '../support/page_fixture.mjs';
 
 // The node chart's labels and series as the page holds them.
 const nodeChart = (page) =>
@@ -15,19 +16,14 @@ const nodeChart = (page) =>
   });
 
 describe('charts and reward feed', () => {
-  let pages;
-  let browser;
-  let page;
+  let f, page;
   before(async () => {
-    pages = await desktopPages();
-    ({ browser, page } = await openBrowser());
+    f = await pageFixture();
+    page = f.page;
     await page.clock.install();
-    await intoDashboard(page, pages.url);
+    await intoDashboard(page, f.url);
   });
-  after(async () => {
-    await browser?.close();
-    await pages?.stop();
-  });
+  after(() => f?.stop());
 
   test('the node chart takes one sample per 4 s however many fields change, and keeps the newest 20', async () => {
     assert.ok(await nodeChart(page), 'the node chart exists');
@@ -124,17 +120,16 @@ describe('charts and reward feed', () => {
 });
 
 test('without the charting library the dashboard works and the charts are simply absent', async () => {
-  const pages = await desktopPages();
-  const { browser, page, errors } = await openBrowser();
+  const f = await pageFixture();
+  const { page, errors } = f.ui;
   try {
     await page.route('**/chart.umd.js', (route) => route.fulfill({ status: 404, body: '' }));
-    await intoDashboard(page, pages.url);
+    await intoDashboard(page, f.url);
     assert.equal(await page.evaluate(() => typeof window.Chart), 'undefined');
     assert.equal(await page.evaluate(() => document.querySelector('#rewardFeed li')?.textContent), 'No reward activity yet.');
     await page.evaluate(() => window.updateNodeChart({ uptime: 1 }));
     assert.deepEqual(errors, []);
   } finally {
-    await browser.close();
-    await pages.stop();
+    await f.stop();
   }
 });

@@ -5,7 +5,8 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
 import { openTab } from './node_pages.mjs';
-import { intoDashboard, openDashboard, pageName, settled, waitForToast } from './page_harness.mjs';
+import { intoDashboard, pageName, settled, waitForToast } from './page_harness.mjs';
+import { pageFixture } from '../support/page_fixture.mjs';
 
 const TABS = ['overview', 'wallet', 'node', 'tasks', 'referral', 'settings'];
 
@@ -90,7 +91,7 @@ async function walkButtons(page) {
 describe('dashboard controls', () => {
   let session, pages, ui;
   before(async () => {
-    session = await openDashboard({ clipboard: true });
+    session = await pageFixture({ clipboard: true, open: 'dashboard' });
     ({ pages, ui } = session);
   });
   after(() => session?.stop());

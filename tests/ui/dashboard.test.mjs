@@ -4,7 +4,8 @@ import assert from 'node:assert/strict';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { openDashboard, screenshotDir, settled, waitForToast } from './page_harness.mjs';
+import { screenshotDir, settled, waitForToast } from './page_harness.mjs';
+import { pageFixture } from '../support/page_fixture.mjs';
 
 const activeTab = (page) => page.$eval('.tab.active', (e) => e.id);
 
@@ -20,7 +21,7 @@ async function swipe(page, dx) {
 describe('dashboard frame', () => {
   let session, ui;
   before(async () => {
-    session = await openDashboard();
+    session = await pageFixture({ open: 'dashboard' });
     ({ ui } = session);
   });
   after(() => session?.stop());

@@ -10,11 +10,10 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { decodeAddress, decodeBytes, decodeUint, encodeArgs } from '../peers/evm/abi.mjs';
-import { startEvmNode } from '../peers/evm/evm_node.mjs';
 import { tempDir } from '../peers/network/network_process.mjs';
 import { openTab, stateOf, text } from './node_pages.mjs';
-import { builtPages, desktopPages, intoDashboard, openBrowser, openDashboard, pageName, screenshotDir } from './page_harness.mjs';
-import { testSettings, writeDeployment } from './test_deployment.mjs';
+import { builtPages, intoDashboard, pageName, screenshotDir } from './page_harness.mjs';
+import { pageFixture } from '../support/page_fixture.mjs';
 
 const UINT256_MAX = ((1n << 256n) - 1n).toString();
 const EMPTY_ROW = 'No visible nodes yet. Start your desktop node so it registers in the local explorer.';
@@ -77,24 +76,17 @@ const SEEDED = [
 ];
 
 describe('the explorer against a real local EVM', () => {
-  let evm, pages, ui, settings;
+  let f, evm, pages, ui, settings;
   const rpcRequests = []; // JSON-RPC methods the page sent to the EVM node
   before(async () => {
-    evm = await startEvmNode();
-    settings = testSettings({ evmRpc: evm.url });
-    pages = await desktopPages({ args: ['--deployment', writeDeployment({ evmRpc: evm.url })] });
-    ui = await openBrowser();
-    await ui.context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: new URL(pages.url).origin });
+    f = await pageFixture({ evm: true, clipboard: true });
+    ({ evm, pages, ui, settings } = f);
     ui.page.on('request', (request) => {
       if (request.url().startsWith(evm.url) && request.method() === 'POST') rpcRequests.push(JSON.parse(request.postData()).method);
     });
     await ui.page.goto(pages.url);
   });
-  after(async () => {
-    await ui?.browser.close();
-    await pages?.stop();
-    await evm?.stop();
-  });
+  after(() => f?.stop());
 
   test('the node view: network choice and search, totals, trends and table from the seeded snapshot', async () => {
     const { page } = ui;
@@ -341,19 +333,15 @@ describe('the explorer against a real local EVM', () => {
 });
 
 describe('the explorer without its chain descriptor', () => {
-  let pages, ui;
+  let f, pages, ui;
   before(async () => {
     // The pages without the descriptor: its address answers the dashboard page, as any unknown path does.
     const folder = path.join(tempDir(), 'ui');
     fs.cpSync(builtPages(), folder, { recursive: true, filter: (src) => path.basename(src) !== 'veltrane-chain.json' });
-    pages = await desktopPages({ args: ['--ui-dir', folder] });
-    ui = await openBrowser();
-    await ui.page.goto(pages.url);
+    f = await pageFixture({ bridgeArgs: ['--ui-dir', folder], open: 'lock' });
+    ({ pages, ui } = f);
   });
-  after(async () => {
-    await ui?.browser.close();
-    await pages?.stop();
-  });
+  after(() => f?.stop());
 
   test('the writer says so, the chain panels keep their first texts, and prepare and send do nothing', async () => {
     const { page } = ui;
@@ -381,7 +369,7 @@ describe('the explorer without its chain descriptor', () => {
 describe('into the explorer and back', () => {
   let session, pages, ui;
   before(async () => {
-    session = await openDashboard();
+    session = await pageFixture({ open: 'dashboard' });
     ({ pages, ui } = session);
   });
   after(() => session?.stop());

@@ -8,7 +8,8 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { openBrowser, screenshotDir, throughEntry, webPages } from './page_harness.mjs';
+import { screenshotDir, throughEntry } from './page_harness.mjs';
+import { pageFixture } from '../support/page_fixture.mjs';
 
 const TABS = ['overview', 'wallet', 'node', 'tasks', 'referral', 'settings'];
 const WIDTHS = [320, 360, 414, 600, 768, 800, 820, 821, 860, 900, 901, 1024, 1200, 1440, 1920];
@@ -189,20 +190,17 @@ async function resize(page, width) {
 }
 
 describe('layout from 320 to 1920 px', () => {
-  let pages, ui;
+  let f, pages, ui;
   before(async () => {
     fs.mkdirSync(screenshotDir, { recursive: true });
-    pages = await webPages();
-    ui = await openBrowser({ width: WIDTHS[0], height: heightFor(WIDTHS[0]) });
+    f = await pageFixture({ web: true, viewport: { width: WIDTHS[0], height: heightFor(WIDTHS[0]) } });
+    ({ pages, ui } = f);
     // Motion off: every width is measured as it finally lies.
     await ui.page.emulateMedia({ reducedMotion: 'reduce' });
     await ui.page.goto(pages.url);
     await ui.page.waitForFunction(() => !document.body.classList.contains('app-preload'));
   });
-  after(async () => {
-    await ui.browser.close();
-    await pages.stop();
-  });
+  after(() => f?.stop());
 
   test('the lock screen, with all its cards and toasts, at every width', async () => {
     const { page } = ui;

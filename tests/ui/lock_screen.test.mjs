@@ -5,7 +5,8 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { desktopPages, displayed, openBrowser, screenshotDir, throughEntry, toasts, waitForToast, webPages } from './page_harness.mjs';
+import { displayed, screenshotDir, throughEntry, toasts, waitForToast } from './page_harness.mjs';
+import { pageFixture } from '../support/page_fixture.mjs';
 
 const ABANDON = 'abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about';
 const ABANDON_ADDRESS = '0xed0f8784166e0abfff51a9aff9ba259d8c028ed3';
@@ -36,15 +37,12 @@ async function createAndConfirm(page, pin = '123456') {
 
 for (const mode of ['desktop', 'web']) {
   describe(`lock screen, ${mode} mode`, () => {
-    let pages, ui;
+    let f, pages, ui;
     before(async () => {
-      pages = mode === 'desktop' ? await desktopPages() : await webPages();
-      ui = await openBrowser();
+      f = await pageFixture({ web: mode === 'web' });
+      ({ pages, ui } = f);
     });
-    after(async () => {
-      await ui.browser.close();
-      await pages.stop();
-    });
+    after(() => f?.stop());
 
     test('first launch: PIN rules, create, twelve words, confirm, dashboard', async () => {
       const { page } = ui;
@@ -180,12 +178,10 @@ for (const mode of ['desktop', 'web']) {
 }
 
 test('after five wrong PINs in a row the lock screen says how long to wait, even for the right PIN', async () => {
-  const pages = await desktopPages();
-  const ui = await openBrowser();
+  const f = await pageFixture({ open: 'lock' });
+  const { ui } = f;
   try {
     const { page } = ui;
-    await page.goto(pages.url);
-    await page.waitForFunction(() => !document.body.classList.contains('app-preload'));
     await createAndConfirm(page);
     await page.reload();
     await page.waitForFunction(() => document.getElementById('login').style.display === 'block');
@@ -200,7 +196,6 @@ test('after five wrong PINs in a row the lock screen says how long to wait, even
     assert.equal(await displayed(page, 'dashboard'), false);
     assert.deepEqual(ui.errors, []);
   } finally {
-    await ui.browser.close();
-    await pages.stop();
+    await f.stop();
   }
 });

@@ -7,9 +7,9 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
-import { someAddress, startNetwork } from '../peers/network/network_process.mjs';
-import { desktopPages, intoDashboard, openBrowser, settled } from './page_harness.mjs';
-import { writeDeployment } from './test_deployment.mjs';
+import { someAddress } from '../peers/network/network_process.mjs';
+import { intoDashboard, settled } from './page_harness.mjs';
+import { pageFixture } from '../support/page_fixture.mjs';
 import { seededRandom } from '../support/seeded_random.mjs';
 
 const STEPS = Number(process.env.MONEY_JOURNEY_STEPS ?? 300);
@@ -41,21 +41,15 @@ function moneyView() {
 }
 
 describe('the money of one wallet on a random journey through the real page', () => {
-  let net, pages, browser, page, address;
+  let f, net, page, address;
   const seed = process.env.MONEY_SEED ? Number(process.env.MONEY_SEED) : (Math.random() * 2 ** 32) >>> 0;
 
   before(async () => {
-    net = await startNetwork();
-    pages = await desktopPages({ args: ['--deployment', writeDeployment({ api: net.url })] });
-    ({ browser, page } = await openBrowser());
-    await intoDashboard(page, pages.url);
+    f = await pageFixture({ network: true, open: 'dashboard' });
+    ({ network: net, page } = f);
     address = await page.evaluate(() => window.state.address);
   });
-  after(async () => {
-    await browser?.close();
-    await pages?.stop();
-    await net?.stop();
-  });
+  after(() => f?.stop());
 
   test(`${STEPS} random steps keep every figure explained and true (seed printed on failure)`, async () => {
     const rnd = seededRandom(seed);
@@ -96,11 +90,11 @@ describe('the money of one wallet on a random journey through the real page', ()
         await anyToast();
       },
       async sync() { await page.evaluate(() => window.syncLedgerAccount().catch(() => {})); },
-      async reload() { await intoDashboard(page, pages.url); },
+      async reload() { await intoDashboard(page, f.url); },
       async lock() {
         await page.evaluate(() => { window.logout(); });
         await page.waitForFunction(() => !window.state?.address, null, { timeout: 15000 }).catch(() => {});
-        await intoDashboard(page, pages.url);
+        await intoDashboard(page, f.url);
       },
       async switchNetwork() { await page.evaluate(() => window.switchNetwork()); },
       async outage() {

@@ -8,7 +8,8 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { desktopPages, openBrowser, screenshotDir } from './page_harness.mjs';
+import { screenshotDir } from './page_harness.mjs';
+import { pageFixture } from '../support/page_fixture.mjs';
 
 const UNFOCUSED_PAUSE_MS = 30_000;
 const INPUT_IDLE_PAUSE_MS = 30_000;
@@ -113,17 +114,14 @@ async function pixelDifference(page, a, b) {
 }
 
 describe('decorative motion on the lock screen', () => {
-  let pages, ui, cdp;
+  let f, pages, ui, cdp;
   before(async () => {
-    pages = await desktopPages();
-    ui = await openBrowser();
+    f = await pageFixture();
+    ({ pages, ui } = f);
     cdp = await ui.context.newCDPSession(ui.page);
     await openLockScreen(ui.page, pages.url);
   });
-  after(async () => {
-    await ui.browser.close();
-    await pages.stop();
-  });
+  after(() => f?.stop());
 
   test('the globe and orbits move only composited properties and repaint nothing while they move', async () => {
     const { page } = ui;

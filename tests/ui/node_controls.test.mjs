@@ -9,10 +9,8 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { tempDir } from '../peers/network/network_process.mjs';
-import { intoDashboard, openBrowser, screenshotDir, toasts, waitForToast } from './page_harness.mjs';
-import {
-  clearToasts, logMessages, openTab, pagesOnNetwork, recordHostCommands, setStored, stateOf, text, waitForLogMessage,
-} from './node_pages.mjs';
+import { intoDashboard, screenshotDir, toasts, waitForToast } from './page_harness.mjs';
+import { clearToasts, logMessages, openTab, pagesOnNetwork, recordHostCommands, setStored, stateOf, text, waitForLogMessage } from './node_pages.mjs';
 import { countIntervals } from './page_timers.mjs';
 import { closedPort } from './test_deployment.mjs';
 
@@ -49,7 +47,7 @@ describe('node controls against the test network', () => {
     for (const [name, size] of [['a.bin', 100], ['b.bin', 200], ['c.bin', 300]]) fs.writeFileSync(path.join(storageDir, name), Buffer.alloc(size, 1));
     // One proof attempt in 16 qualifies, so proofs come within seconds.
     env = await pagesOnNetwork({ networkArgs: ['--difficulty', '0'], bridgeArgs: ['--node-difficulty', '0', '--pick-folder', storageDir] });
-    ui = await openBrowser();
+    ui = env.ui;
     page = ui.page;
     await ui.context.addInitScript(watchPage);
     await ui.context.addInitScript(countIntervals);
@@ -62,7 +60,6 @@ describe('node controls against the test network', () => {
   });
   after(async () => {
     await page?.evaluate(() => window.Worker.stop()).catch(() => {});
-    await ui?.browser.close();
     await env?.stop();
   });
 

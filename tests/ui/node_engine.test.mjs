@@ -7,11 +7,12 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { startNetwork, tempDir } from '../peers/network/network_process.mjs';
+import { tempDir } from '../peers/network/network_process.mjs';
 import { setStored } from './node_pages.mjs';
-import { desktopPages, intoDashboard, openBrowser, webPages } from './page_harness.mjs';
+import { intoDashboard } from './page_harness.mjs';
+import { pageFixture } from '../support/page_fixture.mjs';
 import { countIntervals } from './page_timers.mjs';
-import { closedPort, writeDeployment } from './test_deployment.mjs';
+import { closedPort } from './test_deployment.mjs';
 
 // Before the page's own scripts: the engine's log lines collected.
 function watchPage() {
@@ -28,27 +29,25 @@ const listed = Array.from({ length: 12 }, (_, i) => `ws://10.1.0.${i + 1}:7070`)
 describe('node engine and peer list, desktop mode, against the test network', () => {
   const folder = tempDir();
   const peersFile = path.join(folder, 'peers.json');
-  let network, pages, ui, page;
+  let f, network, pages, ui, page;
   const networkNode = (nodeId) => JSON.parse(fs.readFileSync(network.stateFile, 'utf8')).networks.testnet.nodes[nodeId];
 
   before(async () => {
     // The directory lists junk among 12 good addresses: a number, another
     // scheme, a repeat and a record carrying its address in `ws`.
     fs.writeFileSync(peersFile, JSON.stringify([7, 'http://10.1.0.99', listed[0], ...listed.slice(0, 3), { ws: listed[3] }, ...listed.slice(4)]));
-    network = await startNetwork({ args: ['--peers', peersFile, '--difficulty', '0'] });
     // One proof attempt in 16 qualifies, so proofs come within seconds.
-    pages = await desktopPages({ args: ['--deployment', writeDeployment({ api: network.url }), '--node-difficulty', '0'] });
-    ui = await openBrowser();
-    page = ui.page;
-    await ui.context.addInitScript(watchPage);
-    await ui.context.addInitScript(countIntervals);
-    await intoDashboard(page, pages.url);
+    f = await pageFixture({
+      network: { args: ['--peers', peersFile, '--difficulty', '0'] },
+      bridgeArgs: ['--node-difficulty', '0'],
+      initScripts: [watchPage, countIntervals],
+      open: 'dashboard',
+    });
+    ({ network, pages, ui, page } = f);
   });
   after(async () => {
     await page?.evaluate(() => window.Worker.stop()).catch(() => {});
-    await ui?.browser.close();
-    await pages?.stop();
-    await network?.stop();
+    await f?.stop();
   });
 
   test('the page publishes the engine as Worker and the peer list as P2P', async () => {
@@ -210,17 +209,12 @@ describe('node engine and peer list, desktop mode, against the test network', ()
 });
 
 describe('node engine, web mode', () => {
-  let pages, ui;
+  let f, pages, ui;
   before(async () => {
-    pages = await webPages();
-    ui = await openBrowser();
-    await ui.context.addInitScript(watchPage);
-    await ui.context.addInitScript(countIntervals);
+    f = await pageFixture({ web: true, initScripts: [watchPage, countIntervals] });
+    ({ pages, ui } = f);
   });
-  after(async () => {
-    await ui?.browser.close();
-    await pages?.stop();
-  });
+  after(() => f?.stop());
 
   test('only the page\'s own origin is called; the engine ticks either way', async () => {
     const { page } = ui;

@@ -4,25 +4,17 @@
 import fs from 'node:fs';
 
 import { ACTION_NAMES } from '../../ui/view/actions.js';
-import { startNetwork, tempDir } from '../peers/network/network_process.mjs';
-import { desktopPages, settled } from './page_harness.mjs';
-import { writeDeployment } from './test_deployment.mjs';
+import { tempDir } from '../peers/network/network_process.mjs';
+import { pageFixture } from '../support/page_fixture.mjs';
+import { settled } from './page_harness.mjs';
 
-// The test network, and the pages pointed at it through the deployment settings.
-export async function pagesOnNetwork({ networkArgs = [], bridgeArgs = [] } = {}) {
-  const folder = tempDir();
-  const network = await startNetwork({ args: networkArgs });
-  const pages = await desktopPages({ args: ['--deployment', writeDeployment({ api: network.url }), ...bridgeArgs] });
-  return {
-    folder,
-    network,
-    pages,
-    networkState: () => JSON.parse(fs.readFileSync(network.stateFile, 'utf8')).networks.testnet,
-    async stop() {
-      await pages.stop();
-      await network.stop();
-    },
-  };
+// The test network, the pages pointed at it through the deployment settings,
+// and a browser (the page fixture; `folder` is a scratch folder of the test's).
+export async function pagesOnNetwork({ networkArgs = [], bridgeArgs = [], ...more } = {}) {
+  const f = await pageFixture({ network: { args: networkArgs }, bridgeArgs, ...more });
+  f.folder = tempDir();
+  f.networkState = () => JSON.parse(fs.readFileSync(f.network.stateFile, 'utf8')).networks.testnet;
+  return f;
 }
 
 // The dispatcher's actions that no feature provides on the page: each is a

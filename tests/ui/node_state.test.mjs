@@ -15,7 +15,8 @@ import { openEvents, startBridge } from '../e2e/bridge_process.mjs';
 import { startNetwork, tempDir } from '../peers/network/network_process.mjs';
 import { startDatabase } from '../peers/registry/database_process.mjs';
 import { logMessages, openTab, setStored, text, waitForLogMessage } from './node_pages.mjs';
-import { intoDashboard, openBrowser, screenshotDir } from './page_harness.mjs';
+import { intoDashboard, openBrowser, screenshotDir, uiDirArgs } from './page_harness.mjs';
+import { Scope } from '../support/page_fixture.mjs';
 import { writeDeployment } from './test_deployment.mjs';
 
 const OUTAGE_MS = 120000;
@@ -31,10 +32,11 @@ async function until(what, check, timeoutMs) {
 }
 
 describe('the node state after reload, lock, restart and a network outage', () => {
+  // One scope for everything started; the bridge and the network are
+  // restarted by tests, so their stops take the ones running then.
+  const scope = new Scope();
   let network, db, bridge, events, ui, page, dataHome, storageDir, deployment, nodeId;
-  // VELTRANE_UI_DIR serves the pages from that folder, as the page harness does.
-  const uiDir = process.env.VELTRANE_UI_DIR ? ['--ui-dir', path.resolve(process.env.VELTRANE_UI_DIR)] : [];
-  const bridgeArgs = () => ['--no-external', ...uiDir, '--deployment', deployment];
+  const bridgeArgs = () => ['--no-external', ...uiDirArgs(), '--deployment', deployment];
 
   const hostTicks = () => events.messages.filter((m) => m.event === 'node:tick').length;
 
@@ -60,16 +62,20 @@ describe('the node state after reload, lock, restart and a network outage', () =
   }
 
   before(async () => {
-    dataHome = fs.mkdtempSync(path.join(os.tmpdir(), 'veltrane-node-state-'));
+    dataHome = scope.use(fs.mkdtempSync(path.join(os.tmpdir(), 'veltrane-node-state-')), (d) => fs.rmSync(d, { recursive: true, force: true }));
     storageDir = path.join(tempDir(), 'Node Storage');
     fs.mkdirSync(storageDir);
+    // A test restarts the network too: the stop takes the one running then.
     network = await startNetwork();
-    db = await startDatabase();
+    scope.use(null, () => network?.stop());
+    db = scope.use(await startDatabase(), (d) => d.stop());
     deployment = writeDeployment({ api: network.url, databaseURL: db.databaseURL });
     bridge = await startBridge(bridgeArgs(), { XDG_DATA_HOME: dataHome });
+    scope.use(null, () => bridge?.stop());
     events = openEvents(bridge);
+    scope.use(null, () => events?.close());
     await events.ready;
-    ui = await openBrowser();
+    ui = scope.use(await openBrowser(), (u) => u.browser.close());
     page = ui.page;
     page.on('dialog', (d) => d.dismiss());
     await unlock();
@@ -82,14 +88,7 @@ describe('the node state after reload, lock, restart and a network outage', () =
     await unlock();
     await setStored(page, [['staked', 'staked', 1], ['balance', 'balance', 4]]);
   });
-  after(async () => {
-    events?.close();
-    await ui?.browser.close();
-    await bridge?.stop();
-    await db?.stop();
-    await network?.stop();
-    fs.rmSync(dataHome, { recursive: true, force: true });
-  });
+  after(() => scope.close());
 
   test('started, then a reload: it resumes', async () => {
     await openTab(page, 'node');

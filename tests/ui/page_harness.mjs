@@ -6,6 +6,7 @@ import os from 'node:os';
 import path from 'node:path';
 
 import { buildDir, startBridge } from '../e2e/bridge_process.mjs';
+import { VENDORED } from '../support/vendored.mjs';
 import { launchChromium } from '../e2e/browser.mjs';
 import { testSettings, writeDeployment } from './test_deployment.mjs';
 
@@ -15,14 +16,15 @@ export const builtPages = () => path.resolve(process.env.VELTRANE_UI_DIR ?? path
 
 const TYPES = { '.html': 'text/html', '.css': 'text/css', '.js': 'text/javascript', '.json': 'application/json', '.png': 'image/png', '.ico': 'image/vnd.microsoft.icon' };
 
+// VELTRANE_UI_DIR serves the pages from that folder instead of the copies built into the bridge.
+export const uiDirArgs = () => (process.env.VELTRANE_UI_DIR ? ['--ui-dir', builtPages()] : []);
+
 // Without a --deployment of the test's own, the pages get settings whose
 // outside services are all on loopback (see test_deployment.mjs).
 export async function desktopPages({ args = [] } = {}) {
   if (!args.includes('--deployment')) args = ['--deployment', writeDeployment(), ...args];
   const dataHome = fs.mkdtempSync(path.join(os.tmpdir(), 'veltrane-ui-'));
-  // VELTRANE_UI_DIR serves the pages from that folder instead of the copies built into the bridge.
-  const uiDir = process.env.VELTRANE_UI_DIR ? ['--ui-dir', path.resolve(process.env.VELTRANE_UI_DIR)] : [];
-  const bridge = await startBridge(['--no-external', ...uiDir, ...args], { XDG_DATA_HOME: dataHome });
+  const bridge = await startBridge(['--no-external', ...uiDirArgs(), ...args], { XDG_DATA_HOME: dataHome });
   return {
     url: bridge.url,
     bridge,
@@ -41,14 +43,8 @@ export async function webPages({ settings = testSettings() } = {}) {
     let file = pathname === '/' ? '/index.html' : pathname;
     if (file === '/deployment.js') {
       body = `export const deployment = ${JSON.stringify(settings)};\nexport default deployment;\n`;
-    } else if (file === '/chart.umd.js') {
-      body = fs.readFileSync('node_modules/chart.js/dist/chart.umd.js');
-    } else if (file === '/vendor/firebase-app.js') {
-      body = fs.readFileSync('node_modules/firebase/firebase-app.js');
-    } else if (file === '/vendor/firebase-database.js') {
-      // As the program serves it: importing the app module beside it.
-      body = fs.readFileSync('node_modules/firebase/firebase-database.js', 'utf8')
-        .replace('"https://www.gstatic.com/firebasejs/10.7.1/firebase-app.js"', '"./firebase-app.js"');
+    } else if (Object.hasOwn(VENDORED, file)) {
+      body = VENDORED[file]();
     } else {
       const root = builtPages();
       const full = path.join(root, path.normalize(file));
@@ -132,24 +128,6 @@ export async function throughEntry(page) {
     }
     await page.waitForFunction(`(${entryScreen})() !== ${JSON.stringify(screen)}`);
   }
-}
-
-// What most page suites start from: the pages served (through the bridge,
-// or as a web site), a browser, and the dashboard opened. `clipboard` lets
-// the page read and write the clipboard.
-export async function openDashboard({ web = false, clipboard = false } = {}) {
-  const pages = web ? await webPages() : await desktopPages();
-  const ui = await openBrowser();
-  if (clipboard) await ui.context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: new URL(pages.url).origin });
-  await intoDashboard(ui.page, pages.url);
-  return {
-    pages,
-    ui,
-    async stop() {
-      await ui.browser.close();
-      await pages.stop();
-    },
-  };
 }
 
 // A tab switch ends two animation frames after it starts.

@@ -10,8 +10,9 @@ import { after, before, describe, test } from 'node:test';
 
 import { someAddress, startNetwork } from '../peers/network/network_process.mjs';
 import { clearToasts, openTab, stateOf, text, waitForLogMessage } from './node_pages.mjs';
-import { desktopPages, intoDashboard, openBrowser, screenshotDir, waitForToast } from './page_harness.mjs';
-import { NOWHERE, writeDeployment } from './test_deployment.mjs';
+import { desktopPages, intoDashboard, screenshotDir, waitForToast } from './page_harness.mjs';
+import { pageFixture } from '../support/page_fixture.mjs';
+import { NOWHERE } from './test_deployment.mjs';
 
 const BOX = '#referralActivationCard .refActivationBox';
 const INPUT = `${BOX} .refActivateInput`;
@@ -70,25 +71,21 @@ async function saveEndpoint(page, typed) {
 }
 
 describe('referrals', () => {
-  let network, online, offline, ui;
+  let f, network, online, offline, ui;
   before(async () => {
-    network = await startNetwork();
     // The API answers; of the fallback bases one is unreachable, one answers.
-    online = await desktopPages({ args: ['--deployment', writeDeployment({ api: network.url, referralFallbacks: [NOWHERE, network.url] })] });
+    f = await pageFixture({
+      network: true,
+      prepare: ({ network: started }) => ({ referralFallbacks: [NOWHERE, started.url] }),
+      clipboard: true,
+    });
+    ({ network, pages: online, ui } = f);
     // Nothing answers.
-    offline = await desktopPages();
-    ui = await openBrowser();
-    for (const pages of [online, offline]) {
-      await ui.context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: new URL(pages.url).origin });
-    }
+    offline = f.scope.use(await desktopPages(), (p) => p.stop());
+    await ui.context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: new URL(offline.url).origin });
     await intoDashboard(ui.page, online.url);
   });
-  after(async () => {
-    await ui.browser.close();
-    await online.stop();
-    await offline.stop();
-    await network.stop();
-  });
+  after(() => f?.stop());
 
   test('own code and link; self-referrals and short codes are refused before any request', async () => {
     const { page } = ui;
@@ -252,30 +249,23 @@ describe('referrals', () => {
 });
 
 describe('a wallet with thousands of referrals', () => {
-  let network, pages, ui, page;
+  let f, network, ui, page;
   const MEMBERS = 2500;
 
   before(async () => {
-    network = await startNetwork();
-    pages = await desktopPages({ args: ['--deployment', writeDeployment({ api: network.url })] });
-    ui = await openBrowser();
-    page = ui.page;
     // Each write of the referral directory, counted.
-    await ui.context.addInitScript(() => {
+    const countDirectoryWrites = () => {
       window.__directoryWrites = 0;
       const setItem = Storage.prototype.setItem;
       Storage.prototype.setItem = function (key, value) {
         if (key === 'referral_directory_local') window.__directoryWrites += 1;
         return setItem.call(this, key, value);
       };
-    });
-    await intoDashboard(page, pages.url);
+    };
+    f = await pageFixture({ network: true, initScripts: [countDirectoryWrites], open: 'dashboard' });
+    ({ network, ui, page } = f);
   });
-  after(async () => {
-    await ui?.browser.close();
-    await pages?.stop();
-    await network?.stop();
-  });
+  after(() => f?.stop());
 
   test('a sync is linear and bounded: the directory written a few times, not per member; the list kept to its first 2000', async () => {
     const { address } = await stateOf(page, 'address');
@@ -288,7 +278,7 @@ describe('a wallet with thousands of referrals', () => {
     const refs = saved.networks.testnet.referrals;
     for (let i = 0; i < MEMBERS; i++) refs.activations[someAddress()] = { code: own.ownCode, referrer: own.wallet, activatedAt: 1000 + i };
     fs.writeFileSync(stateFile, JSON.stringify(saved));
-    network = await startNetwork({ stateFile, args: ['--port', port] });
+    network = f.scope.use(await startNetwork({ stateFile, args: ['--port', port] }), (n) => n.stop());
 
     await page.evaluate(() => { window.__directoryWrites = 0; });
     await page.evaluate(() => window.syncReferralFromBackend());

@@ -7,12 +7,12 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { after, before, describe, test } from 'node:test';
 
-import { startNetwork } from '../peers/network/network_process.mjs';
 import { startCuttingProxy } from '../peers/registry/cutting_proxy.mjs';
 import { observe, startDatabase } from '../peers/registry/database_process.mjs';
-import { desktopPages, intoDashboard, openBrowser } from './page_harness.mjs';
+import { desktopPages, intoDashboard } from './page_harness.mjs';
+import { pageFixture } from '../support/page_fixture.mjs';
 import { countIntervals } from './page_timers.mjs';
-import { closedPort, writeDeployment } from './test_deployment.mjs';
+import { closedPort } from './test_deployment.mjs';
 
 const UNAVAILABLE = 'Firebase unavailable in desktop session';
 const HEARTBEAT_WAIT_MS = 25000; // one 15 s heartbeat and room to spare
@@ -46,28 +46,19 @@ const startAdapter = (page, base) =>
 const nodeIdOf = (page) => page.evaluate(() => window.Worker.NodeIdentity.getNodeId());
 
 describe('the node record, its heartbeat and the wallet\'s update', () => {
-  let network, db, pages, ui, page, nodeId, address, warnings;
+  let f, network, db, pages, ui, page, nodeId, address, warnings;
   const registered = () => JSON.parse(fs.readFileSync(network.stateFile, 'utf8')).networks.testnet.nodes[nodeId];
 
   before(async () => {
-    network = await startNetwork();
-    db = await startDatabase();
-    pages = await desktopPages({ args: ['--deployment', writeDeployment({ api: network.url, databaseURL: db.databaseURL })] });
-    ui = await openBrowser();
-    page = ui.page;
+    f = await pageFixture({ network: true, database: true, initScripts: [countIntervals] });
+    ({ network, db, pages, ui, page } = f);
     warnings = registryWarnings(page);
-    await ui.context.addInitScript(countIntervals);
     await intoDashboard(page, pages.url);
     page.on('dialog', (d) => d.dismiss());
     await page.evaluate(() => localStorage.setItem('storage', '40'));
     [nodeId, address] = await page.evaluate(() => [window.Worker.NodeIdentity.getNodeId(), window.state.address]);
   });
-  after(async () => {
-    await ui?.browser.close();
-    await pages?.stop();
-    await db?.stop();
-    await network?.stop();
-  });
+  after(() => f?.stop());
 
   test('a registration that fails ends the start: no record, no heartbeat', async () => {
     const gone = `http://127.0.0.1:${await closedPort()}`;
@@ -216,20 +207,17 @@ const settledTasks = {
 };
 
 describe('task claims by two nodes', () => {
-  let network, db, pagesA, pagesB, ui, a, b, idA, idB, observer, warnings;
+  let f, network, db, pagesA, pagesB, ui, a, b, idA, idB, observer, warnings;
   const pending = (title) => ({ status: 'pending', title, reward: 2 });
 
   before(async () => {
-    network = await startNetwork();
-    db = await startDatabase();
-    await db.put('tasks', { ...settledTasks, p1: pending('one'), p2: pending('two'), p3: pending('three') });
-    await db.put('testnet/nodes/node_odd', { wallet: 42, storageGB: 'lots', status: hostile, lastSeen: 'never' });
-    const deployment = writeDeployment({ api: network.url, databaseURL: db.databaseURL });
+    f = await pageFixture({
+      network: true,
+      database: { seed: { tasks: { ...settledTasks, p1: pending('one'), p2: pending('two'), p3: pending('three') }, 'testnet/nodes/node_odd': { wallet: 42, storageGB: 'lots', status: hostile, lastSeen: 'never' } } },
+    });
+    ({ network, db, pages: pagesA, ui, page: a } = f);
     // Two nodes: two bridges, each with its own data and its own wallet.
-    pagesA = await desktopPages({ args: ['--deployment', deployment] });
-    pagesB = await desktopPages({ args: ['--deployment', deployment] });
-    ui = await openBrowser();
-    a = ui.page;
+    pagesB = f.scope.use(await desktopPages({ args: ['--deployment', f.deployment] }), (p) => p.stop());
     b = await (await ui.browser.newContext({ viewport: { width: 1200, height: 800 } })).newPage();
     b.on('pageerror', (e) => ui.errors.push(e.message));
     warnings = [...[a, b].map(registryWarnings)];
@@ -237,16 +225,9 @@ describe('task claims by two nodes', () => {
     await intoDashboard(b, pagesB.url);
     [idA, idB] = await Promise.all([nodeIdOf(a), nodeIdOf(b)]);
     assert.notEqual(idA, idB);
-    observer = observe(db, 'tasks');
+    observer = f.scope.use(observe(db, 'tasks'), (o) => o.close());
   });
-  after(async () => {
-    await observer?.close();
-    await ui?.browser.close();
-    await pagesA?.stop();
-    await pagesB?.stop();
-    await db?.stop();
-    await network?.stop();
-  });
+  after(() => f?.stop());
 
   const claimAll = (page, ids) =>
     page.evaluate(async (list) => {
@@ -313,24 +294,20 @@ describe('task claims by two nodes', () => {
 });
 
 describe('a registry database that cannot be reached', () => {
-  let network, db, pages, ui, page, warnings, port;
+  let f, network, db, pages, ui, page, warnings, port;
 
   before(async () => {
-    network = await startNetwork();
     port = await closedPort();
-    const databaseURL = `http://127.0.0.1:${port}?ns=veltrane-test`;
-    pages = await desktopPages({ args: ['--deployment', writeDeployment({ api: network.url, databaseURL })] });
-    ui = await openBrowser();
-    page = ui.page;
+    f = await pageFixture({ network: true, settings: { databaseURL: `http://127.0.0.1:${port}?ns=veltrane-test` } });
+    ({ network, pages, ui, page } = f);
     warnings = registryWarnings(page);
     await intoDashboard(page, pages.url);
   });
   after(async () => {
     await page?.evaluate(() => window.Worker.stop()).catch(() => {});
-    await ui?.browser.close();
-    await pages?.stop();
+    await f?.stop();
+    // The database a test started on that port, once no page holds it.
     await db?.stop();
-    await network?.stop();
   });
 
   test('every operation gives one warning and its fallback, and the node carries on', async () => {
@@ -380,32 +357,27 @@ describe('a registry database that cannot be reached', () => {
 });
 
 describe('a registry database that drops the connection mid-transaction', () => {
-  let network, db, proxy, pages, ui, page, nodeId, observer, warnings;
+  let f, db, proxy, pages, ui, page, nodeId, observer, warnings;
 
   before(async () => {
-    network = await startNetwork();
-    // Reconnections come back through the relay, as they would to a real
-    // database's address.
-    proxy = await startCuttingProxy();
-    db = await startDatabase({ announce: `127.0.0.1:${proxy.port}` });
-    proxy.target.port = db.port;
-    const databaseURL = `http://127.0.0.1:${proxy.port}?ns=veltrane-test`;
-    pages = await desktopPages({ args: ['--deployment', writeDeployment({ api: network.url, databaseURL })] });
-    ui = await openBrowser();
-    page = ui.page;
+    f = await pageFixture({
+      network: true,
+      // Reconnections come back through the relay, as they would to a real
+      // database's address.
+      prepare: async ({ scope }) => {
+        proxy = scope.use(await startCuttingProxy(), (p) => p.stop());
+        db = scope.use(await startDatabase({ announce: `127.0.0.1:${proxy.port}` }), (d) => d.stop());
+        proxy.target.port = db.port;
+        return { databaseURL: `http://127.0.0.1:${proxy.port}?ns=veltrane-test` };
+      },
+    });
+    ({ pages, ui, page } = f);
     warnings = registryWarnings(page);
     await intoDashboard(page, pages.url);
     nodeId = await nodeIdOf(page);
-    observer = observe(db, 'tasks');
+    observer = f.scope.use(observe(db, 'tasks'), (o) => o.close());
   });
-  after(async () => {
-    await observer?.close();
-    await ui?.browser.close();
-    await pages?.stop();
-    await proxy?.stop();
-    await db?.stop();
-    await network?.stop();
-  });
+  after(() => f?.stop());
 
   const claim = (id) =>
     page.evaluate(async ([task, node]) => {
@@ -460,24 +432,14 @@ describe('a registry database that drops the connection mid-transaction', () => 
 });
 
 describe('a pool with thousands of pending tasks', () => {
-  let network, db, pages, ui, page;
+  let f, network, db, ui, page;
 
   before(async () => {
-    network = await startNetwork();
-    db = await startDatabase();
     const many = Object.fromEntries(Array.from({ length: 3000 }, (_, i) => [`bulk_${String(i).padStart(4, '0')}`, { status: 'pending', title: `bulk ${i}`, reward: 1 }]));
-    await db.put('tasks', many);
-    pages = await desktopPages({ args: ['--deployment', writeDeployment({ api: network.url, databaseURL: db.databaseURL })] });
-    ui = await openBrowser();
-    page = ui.page;
-    await intoDashboard(page, pages.url);
+    f = await pageFixture({ network: true, database: { seed: { tasks: many } }, open: 'dashboard' });
+    ({ network, db, ui, page } = f);
   });
-  after(async () => {
-    await ui?.browser.close();
-    await pages?.stop();
-    await db?.stop();
-    await network?.stop();
-  });
+  after(() => f?.stop());
 
   test('the node claims a few per heartbeat, not all it sees at once', async () => {
     const nodeId = await startAdapter(page, network.url);

@@ -8,7 +8,8 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { actionsWithoutHandler, clearToasts, openTab, recordHostCommands, stateOf, waitForLogMessage } from './node_pages.mjs';
-import { openDashboard, screenshotDir, throughEntry, waitForToast } from './page_harness.mjs';
+import { screenshotDir, throughEntry, waitForToast } from './page_harness.mjs';
+import { pageFixture } from '../support/page_fixture.mjs';
 
 const SECTIONS = ['profile', 'security', 'walletSettings', 'preferences', 'danger'];
 const PHRASE = 'abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about';
@@ -43,7 +44,7 @@ async function unlockWith(page, pin) {
 describe('settings', () => {
   let session, ui;
   before(async () => {
-    session = await openDashboard();
+    session = await pageFixture({ open: 'dashboard' });
     ({ ui } = session);
   });
   after(() => session?.stop());
@@ -267,7 +268,7 @@ describe('settings', () => {
 describe('settings outside the desktop host', () => {
   let session, ui;
   before(async () => {
-    session = await openDashboard({ web: true });
+    session = await pageFixture({ web: true, open: 'dashboard' });
     ({ ui } = session);
   });
   after(() => session?.stop());

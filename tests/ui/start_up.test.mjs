@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
-import { desktopPages, openBrowser } from './page_harness.mjs';
+import { pageFixture } from '../support/page_fixture.mjs';
 
 const PRELOAD = /^[ \t]*<link rel="(?:module)?preload"[^>]*>\n/gm;
 const isPage = (url) => url.pathname.endsWith('/') || url.pathname.endsWith('/index.html');
@@ -31,15 +31,12 @@ async function scriptsUntilShown(page, url) {
 }
 
 describe('page start', () => {
-  let pages, ui;
+  let f, pages, ui;
   before(async () => {
-    pages = await desktopPages();
-    ui = await openBrowser();
+    f = await pageFixture();
+    ({ pages, ui } = f);
   });
-  after(async () => {
-    await ui.browser.close();
-    await pages.stop();
-  });
+  after(() => f?.stop());
 
   test('the head preloads exactly the scripts the page needs before the lock screen shows', async () => {
     const { page } = ui;

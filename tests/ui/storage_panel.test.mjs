@@ -9,10 +9,9 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { tempDir } from '../peers/network/network_process.mjs';
-import { intoDashboard, openBrowser, toasts, waitForToast, webPages } from './page_harness.mjs';
-import {
-  clearToasts, logMessages, openTab, pagesOnNetwork, recordHostCommands, setStored, stateOf, text, waitForLogMessage,
-} from './node_pages.mjs';
+import { intoDashboard, toasts, waitForToast } from './page_harness.mjs';
+import { pageFixture } from '../support/page_fixture.mjs';
+import { clearToasts, logMessages, openTab, pagesOnNetwork, recordHostCommands, setStored, stateOf, text, waitForLogMessage } from './node_pages.mjs';
 import { closedPort } from './test_deployment.mjs';
 
 const MB = 1024 * 1024;
@@ -54,11 +53,10 @@ describe('storage panel against the test network', () => {
     fs.mkdirSync(storageDir);
     for (const [name, size] of [['a.bin', 100], ['b.bin', 200], ['c.bin', 300]]) fs.writeFileSync(path.join(storageDir, name), Buffer.alloc(size, 2));
     env = await pagesOnNetwork({ bridgeArgs: ['--pick-folder', storageDir] });
-    ui = await openBrowser();
+    ui = env.ui;
     page = ui.page;
   });
   after(async () => {
-    await ui?.browser.close();
     await env?.stop();
   });
 
@@ -257,7 +255,7 @@ describe('a picked folder that disappears', () => {
     bringBack();
     fs.writeFileSync(path.join(folder, 'kept.bin'), Buffer.alloc(1536, 4));
     env = await pagesOnNetwork({ bridgeArgs: ['--pick-folder', folder] });
-    ui = await openBrowser();
+    ui = env.ui;
     page = ui.page;
     await intoDashboard(page, env.pages.url);
     await page.waitForFunction(() => window.state.storagePath !== '');
@@ -266,7 +264,6 @@ describe('a picked folder that disappears', () => {
     sent = recordHostCommands(page);
   });
   after(async () => {
-    await ui?.browser.close();
     await env?.stop();
   });
 
@@ -366,7 +363,7 @@ describe('a cancelled folder dialog', () => {
   let env, ui, page;
   before(async () => {
     env = await pagesOnNetwork({ bridgeArgs: ['--pick-folder-cancel'] });
-    ui = await openBrowser();
+    ui = env.ui;
     page = ui.page;
     await intoDashboard(page, env.pages.url);
     await page.waitForFunction(() => window.state.storagePath !== '');
@@ -375,7 +372,6 @@ describe('a cancelled folder dialog', () => {
     await openTab(page, 'node');
   });
   after(async () => {
-    await ui?.browser.close();
     await env?.stop();
   });
 
@@ -403,18 +399,13 @@ describe('a cancelled folder dialog', () => {
 });
 
 describe('storage panel, web mode', () => {
-  let pages, ui, page;
+  let f, ui, page;
   before(async () => {
-    pages = await webPages();
-    ui = await openBrowser();
-    page = ui.page;
-    await intoDashboard(page, pages.url);
+    f = await pageFixture({ web: true, open: 'dashboard' });
+    ({ ui, page } = f);
     await openTab(page, 'node');
   });
-  after(async () => {
-    await ui?.browser.close();
-    await pages?.stop();
-  });
+  after(() => f?.stop());
 
   test('without the host: no folder picker, the index sync is skipped, an allocation is counted by the page', async () => {
     await page.click('#openStorageModalBtn');

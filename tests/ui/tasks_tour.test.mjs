@@ -8,7 +8,8 @@ import { after, before, describe, test } from 'node:test';
 
 import { ACTION_NAMES } from '../../ui/view/actions.js';
 import { actionsWithoutHandler, clearToasts, logMessages, pagesOnNetwork, stateOf, text } from './node_pages.mjs';
-import { desktopPages, intoDashboard, openBrowser, screenshotDir, settled, toasts, waitForToast, webPages } from './page_harness.mjs';
+import { screenshotDir, settled, toasts, waitForToast } from './page_harness.mjs';
+import { pageFixture } from '../support/page_fixture.mjs';
 
 const ABANDON = 'abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about';
 const WINNER = 'legal winner thank year wave sausage worth useful legal winner thank yellow';
@@ -89,14 +90,13 @@ describe('tasks and the first-run gate against the test network', () => {
 
   before(async () => {
     env = await pagesOnNetwork();
-    ui = await openBrowser();
+    ui = env.ui;
     page = ui.page;
     await createWallet(page, env.pages.url);
     await page.waitForFunction(() => !document.getElementById('onboardingGate').classList.contains('hidden'));
     address = await page.evaluate(() => window.state.address);
   });
   after(async () => {
-    await ui?.browser.close();
     await env?.stop();
   });
 
@@ -289,20 +289,15 @@ describe('tasks and the first-run gate against the test network', () => {
 });
 
 describe('tasks with the network out of reach', () => {
-  let pages, ui, page;
+  let f, pages, page;
 
   before(async () => {
-    pages = await desktopPages();
-    ui = await openBrowser();
-    page = ui.page;
-    await intoDashboard(page, pages.url); // opens the first onboarding task on the gate
+    f = await pageFixture({ open: 'dashboard' }); // opens the first onboarding task on the gate
+    ({ pages, page } = f);
     await page.evaluate(() => window.showTab('tasks'));
     await settled(page);
   });
-  after(async () => {
-    await ui?.browser.close();
-    await pages?.stop();
-  });
+  after(() => f?.stop());
 
   test('a completion the server cannot verify leaves the task open and the gate passed; the panel\'s buttons', async () => {
     assert.equal(await text(page, '#taskWebviewTitle'), 'Follow Veltrane on X');
@@ -338,19 +333,15 @@ describe('tasks with the network out of reach', () => {
 });
 
 describe('tasks in web mode, credited locally', () => {
-  let pages, ui, page;
+  let f, pages, page;
 
   before(async () => {
-    pages = await webPages();
-    ui = await openBrowser();
-    page = ui.page;
+    f = await pageFixture({ web: true });
+    ({ pages, page } = f);
     await createWallet(page, pages.url);
     await welcomeShown(page);
   });
-  after(async () => {
-    await ui?.browser.close();
-    await pages?.stop();
-  });
+  after(() => f?.stop());
 
   test('without the API the gate passes by itself, and a task is credited by the engine\'s formula', async () => {
     assert.equal(await stored(page, 'onboarding_done'), 'true');
@@ -380,11 +371,10 @@ describe('the way in and the tasks tab, as they look', () => {
   before(async () => {
     fs.mkdirSync(screenshotDir, { recursive: true });
     env = await pagesOnNetwork();
-    ui = await openBrowser();
+    ui = env.ui;
     page = ui.page;
   });
   after(async () => {
-    await ui?.browser.close();
     await env?.stop();
   });
 

@@ -8,14 +8,15 @@ import fs from 'node:fs';
 import { after, before, describe, test } from 'node:test';
 
 import { clearToasts, openTab, stateOf, text } from './node_pages.mjs';
-import { intoDashboard, openDashboard, pageName, screenshotDir, waitForToast } from './page_harness.mjs';
+import { intoDashboard, pageName, screenshotDir, waitForToast } from './page_harness.mjs';
+import { pageFixture } from '../support/page_fixture.mjs';
 
 const panel = async (page, id) => JSON.parse(await text(page, `#${id}`));
 
 describe('wallet hub', () => {
   let session, pages, ui;
   before(async () => {
-    session = await openDashboard({ clipboard: true });
+    session = await pageFixture({ clipboard: true, open: 'dashboard' });
     ({ pages, ui } = session);
   });
   after(() => session?.stop());

@@ -8,8 +8,8 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { openTab, setStored, stateOf, text } from './node_pages.mjs';
-import { desktopPages, displayed, intoDashboard, openBrowser, pageName, screenshotDir } from './page_harness.mjs';
-import { writeDeployment } from './test_deployment.mjs';
+import { displayed, intoDashboard, pageName, screenshotDir } from './page_harness.mjs';
+import { pageFixture } from '../support/page_fixture.mjs';
 
 // A chain endpoint of this test's own: only named in what the page copies, never reached.
 const EVM = 'http://127.0.0.1:8545';
@@ -24,7 +24,7 @@ const portfolio = (page) => page.$$eval('#walletStandalonePortfolio .asset-row',
 const clipboard = (page) => page.evaluate(() => navigator.clipboard.readText());
 
 describe('standalone wallet page', () => {
-  let pages, ui, walletPage;
+  let f, pages, ui, walletPage;
   // The wallet page with the page store as `stored` leaves it (everything else cleared).
   const openWallet = async (stored = {}) => {
     await ui.page.evaluate((entries) => {
@@ -36,16 +36,12 @@ describe('standalone wallet page', () => {
   };
 
   before(async () => {
-    pages = await desktopPages({ args: ['--deployment', writeDeployment({ evmRpc: EVM })] });
-    ui = await openBrowser();
-    await ui.context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: new URL(pages.url).origin });
+    f = await pageFixture({ settings: { evmRpc: EVM }, clipboard: true });
+    ({ pages, ui } = f);
     await ui.page.goto(pages.url); // signs in
     walletPage = new URL('veltrane-wallet.html', ui.page.url()).href;
   });
-  after(async () => {
-    await ui.browser.close();
-    await pages.stop();
-  });
+  after(() => f?.stop());
 
   test('with an empty page store: not connected, nothing held, previews of nothing', async () => {
     const { page } = ui;
