@@ -21,11 +21,7 @@ async function sendEngineCopy(payload) {
   if (!remoteCallAllowed(base)) return;
   let response;
   try {
-    response = await fetch(`${base}/api/node/proof`, {
-      method: 'POST',
-      headers: { 'Content-Type': 'application/json' },
-      body: JSON.stringify({ nodeId: Worker.NodeIdentity.getNodeId(), network: Worker.network(), ...payload }),
-    });
+    response = await fetch(`${base}/api/node/proof`, jsonPost({ nodeId: Worker.NodeIdentity.getNodeId(), network: Worker.network(), ...payload }));
   } catch {
     return;
   }
