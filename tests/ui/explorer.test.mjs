@@ -67,6 +67,8 @@ async function press(page, id) {
 }
 
 const NOW = Date.UTC(2026, 0, 2, 3, 4, 5);
+// A node id as the table shows it: whole up to 17 characters, else 8 + "..." + 6.
+const shownId = (id) => (id.length <= 17 ? id : `${id.slice(0, 8)}...${id.slice(-6)}`);
 const HOSTILE_ID = '<img src=x onerror="window.__pwned=1">';
 const SEEDED = [
   { nodeId: 'node_3f2a9c1b7d4e', address: '0xAbCdEf0123456789aBcDeF0123456789AbCdEf01', status: 'running', network: 'testnet', storage: 50, stake: 12.5, uptime: 3, peers: 6, blocks: 1234, claimable: 0.25, lastSeen: NOW, veltclick: true },
@@ -108,7 +110,7 @@ describe('the explorer against a real local EVM', () => {
       await page.selectOption('#explorerNetworkFilter', network);
       await page.fill('#explorerSearch', search);
       const what = `${network} / ${search}`;
-      assert.deepEqual(await ids(), kept.length ? kept : [EMPTY_ROW], what);
+      assert.deepEqual(await ids(), kept.length ? kept.map(shownId) : [EMPTY_ROW], what);
       assert.equal(await text(page, '#explorerNetworkChip'), chip, what);
       assert.equal(await text(page, '#explorerListingNote'), note, what);
     }
@@ -157,9 +159,68 @@ describe('the explorer against a real local EVM', () => {
     await openExplorer(page, pages.url);
     await page.fill('#explorerSearch', 'onerror');
     const [cells] = await rows(page, 'nodeTableBody');
-    assert.deepEqual(cells.slice(0, 4), [HOSTILE_ID, '<i>stopped</i>', '<b>01234...ef</b>', '<u>testnet</u>']);
+    assert.deepEqual(cells.slice(0, 4), [shownId(HOSTILE_ID), '<i>stopped</i>', '<b>01234...ef</b>', '<u>testnet</u>']);
+    assert.deepEqual(await page.$$eval('#nodeTableBody .long-value span', (spans) => spans.map((s) => s.title)), [HOSTILE_ID, '<b>0123456789abcdef</b>']);
     assert.equal(await page.$$eval('#nodeTableBody img, #nodeTableBody b, #nodeTableBody i, #nodeTableBody u', (els) => els.length), 0);
     assert.equal(await page.evaluate(() => window.__pwned), undefined);
+    assert.deepEqual(ui.errors, []);
+  });
+
+  test('ten thousand records: a window of rows that scrolls, search over all of them, long ids shortened with the whole value to copy', async () => {
+    const { page } = ui;
+    const LONG_ID = `node_${'9'.repeat(395)}`;
+    await page.evaluate((longId) => {
+      const nodes = Array.from({ length: 10000 }, (_, i) => ({
+        nodeId: i === 5000 ? longId : `node_${String(i).padStart(12, '0')}`,
+        address: `0x${String(i).padStart(40, 'a')}`, status: i % 2 ? 'running' : 'stopped', storage: 1, stake: 1, blocks: 1,
+      }));
+      localStorage.setItem('public_nodes', JSON.stringify(nodes));
+    }, LONG_ID);
+    await openExplorer(page, pages.url);
+    const dataRows = () => page.$$eval('#nodeTableBody tr:not(.row-spacer)', (trs) => trs.map((tr) => tr.cells[0].textContent));
+    const scrollTo = async (top) => {
+      await page.$eval('#nodeTableScroll', (el, y) => { el.scrollTop = y; }, top);
+      await page.waitForFunction(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => done(true)))));
+    };
+
+    // All records are counted, only a window of them is in the document, and
+    // the spacers hold the whole list's height.
+    assert.equal(await text(page, '#explorerListingNote'), '10000 visible nodes');
+    assert.deepEqual(await cards(page, 'nodeSummaryCards').then((c) => c[5]), ['Total Stake', '10000.00 VELT']);
+    const first = await dataRows();
+    assert.ok(first.length > 10 && first.length < 100, `${first.length} rows drawn`);
+    assert.equal(first[0], 'node_000000000000');
+    const height = await page.$eval('#nodeTableBody', (b) => b.getBoundingClientRect().height);
+    assert.ok(Math.abs(height - 10000 * 40) < 40, `the body is ${height} px high`);
+
+    // Scrolled to the end: the last records, still a window.
+    await scrollTo(10000 * 40);
+    const last = await dataRows();
+    assert.equal(last.at(-1), 'node_000000009999');
+    assert.ok(last.length < 100);
+
+    // Scrolled to the middle: the long id shortened, whole in its tooltip and on the clipboard.
+    await scrollTo(5000 * 40 - 100);
+    assert.ok((await dataRows()).includes(shownId(LONG_ID)));
+    const longCell = page.locator('#nodeTableBody td.long-value', { hasText: shownId(LONG_ID) });
+    assert.equal(await longCell.locator('span').getAttribute('title'), LONG_ID);
+    await longCell.hover();
+    await longCell.getByRole('button', { name: 'Copy node id' }).click();
+    await page.waitForFunction(() => document.querySelector('.copy-cell.copied') !== null);
+    assert.equal(await page.evaluate(() => navigator.clipboard.readText()), LONG_ID);
+
+    // At 1200 px the table does not scroll sideways, the long id in view.
+    const sideways = await page.$eval('#nodeTableScroll', (el) => el.scrollWidth - el.clientWidth);
+    assert.ok(sideways <= 1, `the table is ${sideways} px too wide`);
+
+    // A search runs over every record, from the top of the list.
+    await page.fill('#explorerSearch', '000000009998');
+    assert.deepEqual(await dataRows(), ['node_000000009998']);
+    assert.equal(await page.$$eval('#nodeTableBody tr.row-spacer', (trs) => trs.length), 0);
+    await page.fill('#explorerSearch', 'node_0000000001');
+    assert.equal(await text(page, '#explorerListingNote'), '100 visible nodes');
+    assert.equal((await dataRows())[0], 'node_000000000100');
+    await page.fill('#explorerSearch', '');
     assert.deepEqual(ui.errors, []);
   });
 
@@ -420,7 +481,7 @@ describe('into the explorer and back', () => {
       await page.screenshot({ path: path.join(screenshotDir, `explorer-${width}x${height}.png`), fullPage: true });
     }
     await page.setViewportSize({ width: 1200, height: 800 });
-    const overflowing = await page.$$eval('.explorer-main > *', (els) => els.filter((e) => e.scrollWidth > e.clientWidth + 1 && !e.querySelector('.table-scroll')).map((e) => e.className));
+    const overflowing = await page.$$eval('.explorer-main > *, #nodeTableScroll', (els) => els.filter((e) => e.scrollWidth > e.clientWidth + 1 && !e.querySelector('#tokenTable')).map((e) => e.className));
     assert.deepEqual(overflowing, []);
   });
 });

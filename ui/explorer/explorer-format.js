@@ -16,6 +16,15 @@ export function shortWallet(text) {
   return `${value.slice(0, 8)}...${value.slice(-6)}`;
 }
 
+// A node id: up to 17 characters whole (a generated id has 17), longer ones
+// as 8 + "..." + 6, so that one long id never widens the table.
+export function shortNodeId(text) {
+  const value = typeof text === 'string' ? text : '';
+  if (value === '') return 'Unknown Node';
+  if (value.length <= 17) return value;
+  return `${value.slice(0, 8)}...${value.slice(-6)}`;
+}
+
 // A whole number with the locale's digit grouping.
 export const grouped = (value) => Number(value).toLocaleString();
 

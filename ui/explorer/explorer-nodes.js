@@ -1,15 +1,18 @@
 // The explorer's node view: totals, trends and the table for the records
-// the search and the network choice keep. Every value from the page store is
-// set as text.
+// the search and the network choice keep. The stored list is read once per
+// refresh; a search or a network choice filters the records in memory.
+// Every value from the page store is set as text.
 import {
-  listingNote, networkChip, nodeRow, nodeSnapshot, nodeTotals, nodeTrends, sidebarTotals, summaryCards, visibleNodes,
+  listingNote, networkChip, nodeFinder, nodeSnapshot, nodeTotals, nodeTrends, sidebarTotals, summaryCards,
 } from './node-listing.js';
+import { nodeTable } from './node-table.js';
 import { trendPaths } from './trend-graphic.js';
 
 const byId = (id) => document.getElementById(id);
 
-const EMPTY_TEXT = 'No visible nodes yet. Start your desktop node so it registers in the local explorer.';
-const COLUMNS = ['nodeId', 'status', 'wallet', 'network', 'storage', 'stake', 'uptime', 'peers', 'blocks', 'claimable', 'lastSeen'];
+let snapshot = { records: [], damaged: false };
+let find = nodeFinder([]);
+let table = null;
 
 function setText(el, text) {
   if (el && el.textContent !== text) el.textContent = text;
@@ -31,46 +34,10 @@ function drawTrend(card, { series, value, peak }) {
   setText(card.querySelector('.trend-peak'), peak);
 }
 
-function cell(text) {
-  const td = document.createElement('td');
-  td.textContent = text;
-  return td;
-}
-
-function rowOf(record) {
-  const cells = nodeRow(record);
-  const tr = document.createElement('tr');
-  for (const column of COLUMNS) {
-    if (column === 'status') {
-      const td = document.createElement('td');
-      const pill = document.createElement('span');
-      pill.className = `status-pill ${cells.statusClass}`;
-      pill.textContent = cells.status;
-      td.appendChild(pill);
-      tr.appendChild(td);
-    } else {
-      const td = cell(cells[column]);
-      if (column === 'nodeId' || column === 'wallet') td.className = 'mono';
-      tr.appendChild(td);
-    }
-  }
-  return tr;
-}
-
-function emptyRow() {
-  const tr = document.createElement('tr');
-  const td = cell(EMPTY_TEXT);
-  td.colSpan = COLUMNS.length;
-  td.className = 'table-empty';
-  tr.appendChild(td);
-  return tr;
-}
-
+// Draws the view from the records read last.
 export function drawNodeView() {
   const network = byId('explorerNetworkFilter')?.value || 'all';
-  const snapshot = nodeSnapshot(localStorage.getItem('public_nodes'));
-  if (snapshot.damaged) console.error('The stored public node list is unreadable');
-  const kept = visibleNodes(snapshot.records, { search: byId('explorerSearch')?.value ?? '', network });
+  const kept = find({ search: byId('explorerSearch')?.value ?? '', network });
   const totals = nodeTotals(kept);
 
   const side = sidebarTotals(totals);
@@ -83,9 +50,17 @@ export function drawNodeView() {
   drawTrend(byId('trendTasks'), trends.tasks);
   drawTrend(byId('trendRewards'), trends.rewards);
 
-  const body = byId('nodeTableBody');
-  body.replaceChildren(...(kept.length ? kept.map(rowOf) : [emptyRow()]));
+  table ??= nodeTable(byId('nodeTableBody'), byId('nodeTableScroll'));
+  table.show(kept);
 
   setText(byId('explorerNetworkChip'), networkChip(network));
   setText(byId('explorerListingNote'), snapshot.damaged ? 'Stored node list unreadable' : listingNote(kept.length));
+}
+
+// Reads the stored list again, then draws.
+export function refreshNodeView() {
+  snapshot = nodeSnapshot(localStorage.getItem('public_nodes'));
+  if (snapshot.damaged) console.error('The stored public node list is unreadable');
+  find = nodeFinder(snapshot.records);
+  drawNodeView();
 }

@@ -4,7 +4,7 @@
 // starts at the lock screen.
 import { loadChain } from '../webapi/chain-descriptor.js';
 import { showChain } from './explorer-chain.js';
-import { drawNodeView } from './explorer-nodes.js';
+import { drawNodeView, refreshNodeView } from './explorer-nodes.js';
 import { showWriterOutput, useChain, wireWriter } from './explorer-writer.js';
 
 const byId = (id) => document.getElementById(id);
@@ -17,7 +17,7 @@ export async function startExplorer() {
   byId('explorerBackBtn').addEventListener('click', backToApp);
   byId('explorerSearch').addEventListener('input', drawNodeView);
   byId('explorerNetworkFilter').addEventListener('change', drawNodeView);
-  byId('explorerRefreshBtn').addEventListener('click', drawNodeView);
+  byId('explorerRefreshBtn').addEventListener('click', refreshNodeView);
   wireWriter();
   try {
     const chain = await loadChain();
@@ -27,5 +27,5 @@ export async function startExplorer() {
     console.error('The chain descriptor could not be loaded', err);
     showWriterOutput('Unable to load Veltrane chain manifest.');
   }
-  drawNodeView();
+  refreshNodeView();
 }

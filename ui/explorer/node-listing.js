@@ -2,7 +2,7 @@
 // and a network keep, their totals, the summary cards, the trend series and
 // the table's cells. Records are read by type: a field of the wrong type
 // counts as missing, and an entry that is no record is left out.
-import { capitalized, grouped, seenAt, shortWallet, statusClass } from './explorer-format.js';
+import { capitalized, grouped, seenAt, shortNodeId, shortWallet, statusClass } from './explorer-format.js';
 import { trendSeries } from './trend-graphic.js';
 
 const number = (value) => (typeof value === 'number' && Number.isFinite(value) ? value : 0);
@@ -42,28 +42,39 @@ export function nodeSnapshot(text) {
   return { records: [], damaged: true };
 }
 
-// The records a search text and a network choice ("all", "testnet", "mainnet") keep.
-export function visibleNodes(records, { search = '', network = 'all' } = {}) {
-  const needle = search.toLowerCase();
-  return records.filter((r) => {
-    const found = needle === '' || [r.nodeId, r.address, r.status].some((field) => field.toLowerCase().includes(needle));
-    return found && (network === 'all' || network === r.network);
-  });
+// A finder over the records: given a search text and a network choice
+// ("all", "testnet", "mainnet"), the records both keep. The lower-case
+// fields are made once, so each search is one pass over plain strings.
+export function nodeFinder(records) {
+  const keys = records.map((r) => [r.nodeId.toLowerCase(), r.address.toLowerCase(), r.status.toLowerCase()]);
+  return ({ search = '', network = 'all' } = {}) => {
+    const needle = search.toLowerCase();
+    const kept = [];
+    for (let i = 0; i < records.length; i++) {
+      const r = records[i];
+      if (network !== 'all' && network !== r.network) continue;
+      if (needle !== '' && !keys[i].some((field) => field.includes(needle))) continue;
+      kept.push(r);
+    }
+    return kept;
+  };
 }
 
+export const visibleNodes = (records, choice) => nodeFinder(records)(choice);
+
 export function nodeTotals(records) {
-  const sum = (field) => records.reduce((total, r) => total + r[field], 0);
-  const count = records.length;
-  return {
-    count,
-    storage: sum('storage'),
-    stake: sum('stake'),
-    meanUptime: count === 0 ? 0 : sum('uptime') / count,
-    peers: sum('peers'),
-    blocks: sum('blocks'),
-    claimable: sum('claimable'),
-    taskNodes: records.filter((r) => r.runsTasks).length,
-  };
+  const t = { count: records.length, storage: 0, stake: 0, uptime: 0, peers: 0, blocks: 0, claimable: 0, taskNodes: 0 };
+  for (const r of records) {
+    t.storage += r.storage;
+    t.stake += r.stake;
+    t.uptime += r.uptime;
+    t.peers += r.peers;
+    t.blocks += r.blocks;
+    t.claimable += r.claimable;
+    if (r.runsTasks) t.taskNodes += 1;
+  }
+  const { uptime, ...totals } = t;
+  return { ...totals, meanUptime: t.count === 0 ? 0 : uptime / t.count };
 }
 
 export const networkChip = (network) => (network === 'all' ? 'All Networks' : capitalized(network));
@@ -103,10 +114,13 @@ export function nodeTrends(t) {
   };
 }
 
-// A table row's cells, in the columns' order, all as text.
+// A table row's cells, in the columns' order, all as text; long ids and
+// addresses shortened in the middle, with their whole values beside.
 export function nodeRow(r) {
   return {
-    nodeId: r.nodeId || 'Unknown Node',
+    nodeId: shortNodeId(r.nodeId),
+    wholeNodeId: r.nodeId,
+    wholeWallet: r.address,
     status: r.status || 'stopped',
     statusClass: statusClass(r.status),
     wallet: shortWallet(r.address),

@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 import { writerCallData, writerPayload } from '../../../ui/explorer/contract-writer.js';
-import { shortenMiddle, shortWallet } from '../../../ui/explorer/explorer-format.js';
+import { shortenMiddle, shortNodeId, shortWallet } from '../../../ui/explorer/explorer-format.js';
 import { listingNote, nodeSnapshot, nodeTotals, nodeTrends, summaryCards, visibleNodes } from '../../../ui/explorer/node-listing.js';
 import { trendPaths, trendSeries } from '../../../ui/explorer/trend-graphic.js';
 
@@ -92,7 +92,7 @@ test('the prepared payload: the fields as typed, "0" and "0x" for an empty value
   }
 });
 
-test('shortening: k + "..." + k past 2k characters, "Pending" for nothing; wallets whole up to 16 characters', () => {
+test('shortening: k + "..." + k past 2k characters, "Pending" for nothing; wallets whole up to 16 characters, node ids up to 17', () => {
   const cases = [
     [shortenMiddle('', 8), 'Pending'],
     [shortenMiddle(undefined, 8), 'Pending'],
@@ -103,6 +103,11 @@ test('shortening: k + "..." + k past 2k characters, "Pending" for nothing; walle
     [shortWallet(null), 'Not connected'],
     [shortWallet('0123456789abcdef'), '0123456789abcdef'],
     [shortWallet('0123456789abcdefg'), '01234567...bcdefg'],
+    [shortNodeId(''), 'Unknown Node'],
+    [shortNodeId(7), 'Unknown Node'],
+    [shortNodeId('node_3f2a9c1b7d4e'), 'node_3f2a9c1b7d4e'],
+    [shortNodeId('node_3f2a9c1b7d4e0'), 'node_3f2...b7d4e0'],
+    [shortNodeId('x'.repeat(400)), 'xxxxxxxx...xxxxxx'],
   ];
   for (const [actual, wanted] of cases) assert.equal(actual, wanted);
 });
