@@ -6,7 +6,7 @@
 //  - the engine's timers after 50 starts and stops (one tick timer, one peer
 //    timer, the heartbeat sent by the tick).
 // Run: VELTRANE_BUILD_DIR=build node bench/pages.mjs [runs]
-import { desktopPages, openBrowser } from '../tests/ui/page_harness.mjs';
+import { confirmPhrase, desktopPages, openBrowser } from '../tests/ui/page_harness.mjs';
 
 const runs = Number(process.argv[2] ?? 5);
 const pages = await desktopPages();
@@ -26,7 +26,7 @@ try {
   await page.type('#confirmPin', '123456');
   await page.click('#createWallet');
   await page.waitForFunction(() => document.getElementById('backupScreen').style.display === 'block');
-  await page.click('#confirmBackupBtn');
+  await confirmPhrase(page);
   await page.waitForFunction(() => document.getElementById('dashboard').style.display === 'flex');
   const perPass = await page.evaluate(() => {
     const address = window.state.address;

@@ -45,6 +45,12 @@ export const NodeWallet = {
     return half().exists();
   },
 
+  // What is wrong with a recovery phrase before it is used:
+  // {problem: "none" | "unknown_word" | "word_count" | "checksum" | ..., position, words}.
+  async checkPhrase(phrase) {
+    return half().checkPhrase(phrase);
+  },
+
   getAddress() {
     return store.get(KEY.address) ?? null;
   },

@@ -97,24 +97,46 @@ std::string bip39_phrase_from_entropy(ByteView entropy) {
   return phrase;
 }
 
-Result<std::vector<std::string>> bip39_parse(std::string_view phrase) {
+namespace {
+
+// The words of a phrase and what is wrong with them.
+PhraseCheck check_words(std::vector<std::string>& words, std::string_view phrase) {
   auto normal = nfkd(phrase);
-  if (!normal) return error(wallet_errors::kInvalidMnemonic);
-  auto words = split_whitespace(*normal);
+  if (!normal) return {PhraseProblem::unreadable};
+  words = split_whitespace(*normal);
   wipe(*normal);
-  if (words.size() < 12 || words.size() > 24 || words.size() % 3 != 0) return error(wallet_errors::kInvalidMnemonic);
-  for (const auto& w : words)
-    if (word_index(w) < 0) return error(wallet_errors::kInvalidMnemonic);
+  PhraseCheck check{PhraseProblem::none, 0, words.size()};
+  for (std::size_t i = 0; i < words.size(); ++i)
+    if (word_index(words[i]) < 0) return {PhraseProblem::unknown_word, i + 1, words.size()};
+  if (words.size() < 12 || words.size() > 24 || words.size() % 3 != 0)
+    return {PhraseProblem::word_count, 0, words.size()};
   // The checksum: the phrase must be exactly the one its entropy gives.
   Bytes entropy = bip39_entropy(words);
   std::string again = bip39_phrase_from_entropy(entropy);
   std::string joined;
   for (const auto& w : words) joined += (joined.empty() ? "" : " ") + w;
-  const bool ok = again == joined;
+  if (again != joined) check.problem = PhraseProblem::checksum;
   wipe(entropy);
   wipe(again);
   wipe(joined);
-  if (!ok) return error(wallet_errors::kInvalidMnemonic);
+  return check;
+}
+
+}  // namespace
+
+PhraseCheck bip39_check(std::string_view phrase) {
+  std::vector<std::string> words;
+  const auto check = check_words(words, phrase);
+  for (auto& w : words) wipe(w);
+  return check;
+}
+
+Result<std::vector<std::string>> bip39_parse(std::string_view phrase) {
+  std::vector<std::string> words;
+  if (check_words(words, phrase).problem != PhraseProblem::none) {
+    for (auto& w : words) wipe(w);
+    return error(wallet_errors::kInvalidMnemonic);
+  }
   return words;
 }
 

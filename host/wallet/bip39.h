@@ -14,6 +14,16 @@ using Bip39Seed = Secret<64>;
 // Words joined by single spaces; entropy is 16 to 32 bytes in steps of 4.
 std::string bip39_phrase_from_entropy(ByteView entropy);
 
+// What is wrong with a phrase, if anything: the number of words, the first
+// word not in the list (its position, from 1), or the checksum.
+enum class PhraseProblem { none, unreadable, word_count, unknown_word, checksum };
+struct PhraseCheck {
+  PhraseProblem problem = PhraseProblem::none;
+  std::size_t position = 0;  // of the unknown word
+  std::size_t words = 0;
+};
+PhraseCheck bip39_check(std::string_view phrase);
+
 // Parses a phrase: NFKD, split on whitespace, 12 to 24 words in steps of 3,
 // exact word-list match, checksum. Answers the words, or "INVALID_MNEMONIC".
 Result<std::vector<std::string>> bip39_parse(std::string_view phrase);

@@ -1,6 +1,7 @@
 #include "wallet/wallet_commands.h"
 
 #include "core/command.h"
+#include "wallet/bip39.h"
 #include "wallet/wallet.h"
 
 namespace veltrane {
@@ -8,12 +9,23 @@ namespace veltrane {
 // The page receives a created wallet as [phrase, address].
 void to_json(Json& j, const CreatedWallet& w) { j = Json::array({w.phrase, w.address}); }
 
+// A phrase's check as the page reads it: {"problem": "none" | "unreadable" |
+// "word_count" | "unknown_word" | "checksum", "position", "words"}. The
+// words themselves never come back.
+void to_json(Json& j, const PhraseCheck& c) {
+  static constexpr const char* kNames[] = {"none", "unreadable", "word_count", "unknown_word", "checksum"};
+  j = Json{{"problem", kNames[static_cast<int>(c.problem)]}, {"position", c.position}, {"words", c.words}};
+}
+
 void add_wallet_commands(Router& router, AppState& state) {
   command(router, {"wallet_create", Lane::wallet}, [&state] { return wallet_create(state); });
   command(
       router, {"wallet_recover", Lane::wallet},
       [&state](const std::string& phrase, const std::string& pin) { return wallet_recover(state, phrase, pin); },
       str("mnemonicPhrase"), str("pin"));
+  command(
+      router, {"wallet_check_phrase", Lane::wallet},
+      [](const std::string& phrase) { return Json(bip39_check(phrase)); }, str("mnemonicPhrase"));
   command(router, {"wallet_public_key", Lane::wallet}, [&state] { return wallet_public_key(state); });
   command(router, {"wallet_exists", Lane::wallet}, [] { return wallet_exists(); });
   command(

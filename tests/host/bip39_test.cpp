@@ -64,6 +64,40 @@ TEST(Bip39, RefusesEveryKindOfInvalidPhrase) {
   }
 }
 
+TEST(Bip39, CheckNamesTheFirstUnknownWordTheCountOrTheChecksum) {
+  struct Case {
+    const char* what;
+    std::string phrase;
+    PhraseProblem problem;
+    std::size_t position;
+    std::size_t words;
+  };
+  const Case cases[] = {
+      {"valid", kAbandon, PhraseProblem::none, 0, 12},
+      {"unknown last word",
+       "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abut",
+       PhraseProblem::unknown_word, 12, 12},
+      {"first of two unknown words",
+       "abandon zzz abandon abandon abandon abandon abandon abandon abandon abandon qqq about",
+       PhraseProblem::unknown_word, 2, 12},
+      {"unknown word in a short phrase", "abandon abandon xyzzy", PhraseProblem::unknown_word, 3, 3},
+      {"11 known words", "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about",
+       PhraseProblem::word_count, 0, 11},
+      {"empty", "", PhraseProblem::word_count, 0, 0},
+      {"bad checksum",
+       "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon",
+       PhraseProblem::checksum, 0, 12},
+      {"not UTF-8", "abandon \xff\xfe", PhraseProblem::unreadable, 0, 0},
+  };
+  for (const auto& c : cases) {
+    const auto check = bip39_check(c.phrase);
+    EXPECT_EQ(check.problem, c.problem) << c.what;
+    EXPECT_EQ(check.position, c.position) << c.what;
+    EXPECT_EQ(check.words, c.words) << c.what;
+    EXPECT_EQ(static_cast<bool>(bip39_parse(c.phrase)), c.problem == PhraseProblem::none) << c.what;
+  }
+}
+
 TEST(Bip39, WhitespaceAndCompatibilityFormsDoNotMatter) {
   const auto clean = bip39_parse(kAbandon);
   ASSERT_TRUE(clean);

@@ -8,7 +8,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { screenshotDir, throughEntry } from './page_harness.mjs';
+import { confirmPhrase, screenshotDir, throughEntry } from './page_harness.mjs';
 import { pageFixture } from '../support/page_fixture.mjs';
 
 const TABS = ['overview', 'wallet', 'node', 'tasks', 'referral', 'settings'];
@@ -238,7 +238,7 @@ describe('layout from 320 to 1920 px', () => {
     await page.fill('#confirmPin', '123456');
     await page.click('#createWallet');
     await page.waitForFunction(() => document.getElementById('backupScreen').style.display === 'block');
-    await page.click('#confirmBackupBtn');
+    await confirmPhrase(page);
     await throughEntry(page);
     // The details blocks open, for their contents to be measured too.
     await page.evaluate(() => { for (const d of document.querySelectorAll('.node-details')) d.classList.remove('hidden'); });

@@ -5,7 +5,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { displayed, screenshotDir, throughEntry, toasts, waitForToast } from './page_harness.mjs';
+import { confirmPhrase, displayed, screenshotDir, throughEntry, toasts, waitForToast } from './page_harness.mjs';
 import { pageFixture } from '../support/page_fixture.mjs';
 
 const ABANDON = 'abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about';
@@ -29,8 +29,7 @@ async function createAndConfirm(page, pin = '123456') {
   await page.type('#confirmPin', pin);
   await page.click('#createWallet');
   await page.waitForFunction(() => document.getElementById('backupScreen').style.display === 'block');
-  const words = await page.$$eval('#mnemonicWords .word-tile', (tiles) => tiles.map((t) => t.textContent));
-  await page.click('#confirmBackupBtn');
+  const words = await confirmPhrase(page);
   await throughEntry(page);
   return words;
 }
@@ -77,7 +76,42 @@ for (const mode of ['desktop', 'web']) {
       words.forEach((w, i) => assert.match(w, new RegExp(`^${i + 1}\\. [a-z]+$`)));
       await capture(page, `backup-${mode}`);
 
+      // "I have written it down" asks three of the words back, at positions
+      // of its own; a wrong or missing word is named beside its field and
+      // nothing goes on; "Back" shows the words again.
+      const plain = words.map((w) => w.replace(/^\d+\. /, ''));
       await page.dblclick('#confirmBackupBtn');
+      await page.waitForFunction(() => !document.getElementById('phraseCheck').hidden);
+      assert.equal(await displayed(page, 'mnemonicWords'), false, 'the words are hidden during the check');
+      const asked = async () => page.$$eval('#phraseCheckFields input', (inputs) => inputs.map((i) => Number(i.dataset.position)));
+      const positions = await asked();
+      assert.equal(positions.length, 3);
+      assert.deepEqual([...positions].sort((a, b) => a - b), positions);
+      assert.ok(positions.every((p) => p >= 1 && p <= 12) && new Set(positions).size === 3, `${positions}`);
+      assert.deepEqual(await page.$$eval('#phraseCheckFields span', (spans) => spans.map((s) => s.textContent)), positions.map((p) => `Word #${p}`));
+      await page.click('#phraseCheckConfirm');
+      assert.equal(await page.textContent('#phraseWord1Error'), `Enter word #${positions[0]}`);
+      await page.fill('#phraseWord1', plain[positions[0] - 1]);
+      await page.fill('#phraseWord2', plain[positions[1] - 1] === 'zoo' ? 'abandon' : 'zoo');
+      await page.click('#phraseCheckConfirm');
+      assert.equal(await page.textContent('#phraseWord2Error'), `Word #${positions[1]} does not match your recovery phrase`);
+      assert.equal(await page.$('#phraseWord1Error'), null);
+      await capture(page, `phrase-check-${mode}`);
+      await page.click('#phraseCheckBack');
+      assert.equal(await displayed(page, 'mnemonicWords'), true);
+      assert.equal(await displayed(page, 'phraseCheck'), false);
+      await page.click('#confirmBackupBtn');
+      const again = await asked();
+      await page.fill('#phraseWord1', ` ${plain[again[0] - 1].toUpperCase()} `);
+      await page.fill('#phraseWord2', plain[again[1] - 1]);
+      await page.fill('#phraseWord3', plain[again[2] - 1] === 'zoo' ? 'abandon' : 'zoo');
+      await page.press('#phraseWord3', 'Enter');
+      assert.equal(await page.textContent('#phraseWord3Error'), `Word #${again[2]} does not match your recovery phrase`);
+      assert.equal(await page.getAttribute('#phraseWord3', 'aria-invalid'), 'true');
+      assert.equal(await displayed(page, 'backupScreen'), true);
+      await page.fill('#phraseWord3', plain[again[2] - 1]);
+      assert.equal(await page.$('#phraseWord3Error'), null, 'the error goes once the field changes');
+      await page.click('#phraseCheckConfirm');
       await throughEntry(page);
       await waitForToast(page, 'Wallet created successfully');
       assert.equal((await toasts(page)).filter((t) => t.text === 'Wallet created successfully').length, 1, 'routing ran once');
@@ -121,15 +155,34 @@ for (const mode of ['desktop', 'web']) {
       assert.equal(await page.$$eval('.pin-box', (b) => b[1].value), '2');
     });
 
-    test('recovery: blank phrase first, then the phrase under a new PIN', async () => {
+    test('recovery: from the unlock card; blank phrase first, then the phrase under a new PIN', async () => {
       const { page } = ui;
       await page.reload();
-      await page.waitForFunction(() => !document.body.classList.contains('app-preload'));
-      await page.click('#forgotPinLink');
+      await page.waitForFunction(() => document.getElementById('login').style.display === 'block');
+      await page.click('#login button:text-is("Restore from recovery phrase")');
       assert.equal(await displayed(page, 'pinRecovery'), true);
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'recoverKey');
       await page.type('#recoverPin', '12');
       await page.click('#recoverWalletBtn');
       await waitForToast(page, 'Private key required');
+      if (mode === 'desktop') {
+        // A phrase that is none is refused beside the phrase field, before
+        // the PIN is looked at: the first unknown word, the count, the checksum.
+        const refusals = [
+          [ABANDON.replace(/ about$/, ' abut').replace(/^abandon abandon/, 'abandon zebraa'), 'Recovery phrase: word 2, "zebraa", is not a recovery phrase word'],
+          [ABANDON.split(' ').slice(0, 11).join(' '), 'Recovery phrase: it has 11 words; a phrase has 12, 15, 18, 21 or 24'],
+          [ABANDON.replace(/ about$/, ' abandon'), 'Recovery phrase: checksum does not match. Check the words and their order'],
+        ];
+        for (const [phrase, error] of refusals) {
+          await page.fill('#recoverKey', phrase);
+          await page.click('#recoverWalletBtn');
+          await page.waitForSelector('#recoverKeyError');
+          assert.equal(await page.textContent('#recoverKeyError'), error, phrase);
+          assert.equal((await toasts(page)).some((t) => t.text === 'PIN must be exactly 6 digits'), false, 'the PIN is not looked at yet');
+        }
+        await page.fill('#recoverKey', ABANDON);
+        assert.equal(await page.$('#recoverKeyError'), null);
+      }
       await page.fill('#recoverKey', `  ${ABANDON.toUpperCase().replace(/ /g, '  ')}\n`);
       await page.click('#recoverWalletBtn');
       await waitForToast(page, 'PIN must be exactly 6 digits');
@@ -148,13 +201,8 @@ for (const mode of ['desktop', 'web']) {
         await page.click('#recoverWalletBtn');
         await page.click('.dialog-modal button:text-is("Confirm")');
       };
+      // Capitals and extra blanks are read as the word list spells it.
       await recoverConfirmed();
-      if (mode === 'desktop') {
-        // The host takes only exact BIP-39 words: capitals are refused.
-        await waitForToast(page, 'Recovery failed');
-        await page.fill('#recoverKey', ABANDON);
-        await recoverConfirmed();
-      }
       await waitForToast(page, 'Wallet recovered successfully');
       await throughEntry(page);
       const address = await page.$eval('#nodeAddressValue', (e) => e.textContent);

@@ -86,6 +86,20 @@ export const displayed = (page, id) => page.$eval(`#${id}`, (e) => getComputedSt
 
 export const screenshotDir = path.join(process.env.VELTRANE_BUILD_DIR ?? 'build', 'test-artifacts');
 
+// The shown phrase written down: "I have written it down", then the three
+// asked words typed back and confirmed. Answers the words.
+export async function confirmPhrase(page) {
+  const words = await page.$$eval('#mnemonicWords .word-tile', (tiles) => tiles.map((t) => t.textContent.replace(/^\d+\. /, '')));
+  await page.click('#confirmBackupBtn');
+  await page.waitForFunction(() => !document.getElementById('phraseCheck').hidden);
+  for (const input of await page.$$('#phraseCheckFields input')) {
+    const position = Number(await input.getAttribute('data-position'));
+    await input.fill(words[position - 1]);
+  }
+  await page.click('#phraseCheckConfirm');
+  return words;
+}
+
 // From the lock screen into the dashboard: a new wallet under 123456 when
 // there is none, else an unlock with it.
 export async function intoDashboard(page, url) {
@@ -96,7 +110,7 @@ export async function intoDashboard(page, url) {
     await page.type('#confirmPin', '123456');
     await page.click('#createWallet');
     await page.waitForFunction(() => document.getElementById('backupScreen').style.display === 'block');
-    await page.click('#confirmBackupBtn');
+    await confirmPhrase(page);
   } else {
     await page.click('#pinPad .pin-box >> nth=0');
     await page.keyboard.type('123456');

@@ -8,7 +8,7 @@ import { after, before, describe, test } from 'node:test';
 
 import { ACTION_NAMES } from '../../ui/view/actions.js';
 import { actionsWithoutHandler, clearToasts, logMessages, pagesOnNetwork, stateOf, text } from './node_pages.mjs';
-import { screenshotDir, settled, toasts, waitForToast } from './page_harness.mjs';
+import { confirmPhrase, screenshotDir, settled, toasts, waitForToast } from './page_harness.mjs';
 import { pageFixture } from '../support/page_fixture.mjs';
 
 const ABANDON = 'abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about';
@@ -39,7 +39,7 @@ async function createWallet(page, url) {
   await page.type('#confirmPin', '123456');
   await page.click('#createWallet');
   await page.waitForFunction(() => document.getElementById('backupScreen').style.display === 'block');
-  await page.click('#confirmBackupBtn');
+  await confirmPhrase(page);
 }
 
 async function recover(page, phrase) {

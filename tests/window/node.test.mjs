@@ -57,7 +57,12 @@ test('the storage node started from the dashboard beats, charts and registers', 
     }
     document.getElementById('createWallet').click();`);
   await waitFor('the backup screen', async () => (await session.run('return document.getElementById("backupScreen").style.display')) === 'block');
-  await session.run('document.getElementById("confirmBackupBtn").click()');
+  // Written down: the three asked words typed back.
+  await session.run(`
+    const words = [...document.querySelectorAll('#mnemonicWords .word-tile')].map((t) => t.textContent.replace(/^\\d+\\. /, ''));
+    document.getElementById('confirmBackupBtn').click();
+    for (const input of document.querySelectorAll('#phraseCheckFields input')) input.value = words[Number(input.dataset.position) - 1];
+    document.getElementById('phraseCheckConfirm').click();`);
   await waitFor('the dashboard', async () => (await session.run('return document.getElementById("dashboard").style.display')) === 'flex');
 
   // Storage allocated in a folder of its own and a stake in place (the

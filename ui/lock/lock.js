@@ -3,6 +3,8 @@
 // one routing step into the application.
 import { registerFeature } from '../core/features.js';
 import { uiConfirm } from '../view/dialogs.js';
+import { clearFieldError, showFieldError } from '../view/field-errors.js';
+import { forgetPhraseCheck, startPhraseCheck } from './phrase-check.js';
 import { toast } from '../view/toasts.js';
 import { invokeSafe, isDesktopMode } from '../core/host.js';
 import { closeBook } from '../core/money.js';
@@ -20,7 +22,7 @@ export function setRoutes(r) {
   Object.assign(routes, r);
 }
 
-let pendingWallet = null; // { address, pin } between creation and the confirmed backup
+let pendingWallet = null; // { address, pin, words } between creation and the checked backup
 
 export function installPinFields() {
   for (const id of ['newPin', 'confirmPin', 'recoverPin']) {
@@ -93,12 +95,14 @@ export async function createWallet() {
 }
 
 export function showBackupScreen(phrase, address, pin) {
-  pendingWallet = { address, pin };
+  const words = String(phrase).split(' ');
+  pendingWallet = { address, pin, words };
+  forgetPhraseCheck();
   display('createAccount', false);
   display('backupScreen', true);
   const box = byId('mnemonicWords');
   box.replaceChildren();
-  String(phrase).split(' ').forEach((word, i) => {
+  words.forEach((word, i) => {
     const tile = document.createElement('div');
     tile.className = 'word-tile';
     tile.textContent = `${i + 1}. ${word}`;
@@ -106,7 +110,14 @@ export function showBackupScreen(phrase, address, pin) {
   });
 }
 
-export async function confirmBackup() {
+// "I have written it down": three of the words are asked back before the
+// wallet counts as backed up; "Back" shows the words again.
+export function confirmBackup() {
+  if (!pendingWallet || !byId('phraseCheck')?.hidden) return;
+  startPhraseCheck(pendingWallet.words, finishBackup);
+}
+
+async function finishBackup() {
   if (!pendingWallet) return;
   const { address } = pendingWallet;
   pendingWallet = null;
@@ -163,10 +174,58 @@ export function showRecovery() {
   byId('pinRecovery')?.classList.toggle('hidden');
 }
 
+// "Restore from recovery phrase" on the unlock card: the recovery card, open,
+// with the phrase field focused.
+export function openRecovery() {
+  byId('pinRecovery')?.classList.remove('hidden');
+  byId('recoverKey')?.focus();
+}
+
+const PHRASE_LENGTHS = '12, 15, 18, 21 or 24';
+
+// What the host found wrong with a phrase, said about the phrase field;
+// null when the phrase is one. The host never answers the words themselves:
+// the unknown one is named from the field.
+export function phraseProblemText(check, typedWords) {
+  switch (check?.problem) {
+    case 'none':
+      return null;
+    case 'unknown_word': {
+      const word = typedWords[check.position - 1] ?? '';
+      return `Recovery phrase: word ${check.position}, "${word}", is not a recovery phrase word`;
+    }
+    case 'word_count':
+      return `Recovery phrase: it has ${check.words} word${check.words === 1 ? '' : 's'}; a phrase has ${PHRASE_LENGTHS}`;
+    case 'checksum':
+      return 'Recovery phrase: checksum does not match. Check the words and their order';
+    default:
+      return 'Recovery phrase: it cannot be read';
+  }
+}
+
+// The phrase as the word list spells it: lower case, single spaces.
+const phraseWords = (text) => text.toLowerCase().split(/\s+/).filter(Boolean);
+
 export async function onRecoverWallet() {
-  const phrase = String(byId('recoverKey').value).trim();
+  const field = byId('recoverKey');
+  clearFieldError(field);
+  const typed = String(field.value).trim();
   const pin = digitsOnly(byId('recoverPin').value);
-  if (!phrase) return toast('Private key required', 'error');
+  if (!typed) return toast('Private key required', 'error');
+  let phrase = typed;
+  const check = await NodeWallet.checkPhrase(typed.toLowerCase()).catch((err) => {
+    console.warn('The phrase could not be checked before recovery', err);
+    return null;
+  });
+  if (check) {
+    phrase = phraseWords(typed).join(' ');
+    const problem = phraseProblemText(check, phraseWords(typed));
+    if (problem) {
+      showFieldError(field, problem);
+      field.focus();
+      return undefined;
+    }
+  }
   if (!isPin(pin)) return toast('PIN must be exactly 6 digits', 'error');
   let exists = false;
   try {
@@ -178,6 +237,7 @@ export async function onRecoverWallet() {
   // Recovering with another phrase replaces the wallet on this computer: say
   // which one, and go on only when the participant confirms.
   uiConfirm(replacementWarning(NodeWallet.getAddress()), () => recoverWallet(phrase, pin));
+  return undefined;
 }
 
 export function replacementWarning(address) {
@@ -226,7 +286,7 @@ export async function logout() {
 registerFeature({
   actions: {
     createWallet, unlockWallet: onUnlockWallet, unlock: onUnlockWallet, recoverWallet: onRecoverWallet, confirmBackup,
-    showRecovery, logout,
+    showRecovery, openRecovery, logout,
   },
   facilities: { continueIntoApp },
 });

@@ -9,7 +9,7 @@ import { registerFeature } from '../core/features.js';
 
 // Plain actions, "name()", each run as the published global of that name.
 export const PLAIN_ACTIONS = Object.freeze([
-  'showRecovery', 'logout', 'createWallet', 'recoverWallet', 'confirmBackup', 'unlockWallet', 'unlock', 'toggleNav',
+  'showRecovery', 'openRecovery', 'logout', 'createWallet', 'recoverWallet', 'confirmBackup', 'unlockWallet', 'unlock', 'toggleNav',
   'openStorageModal', 'openStakeModal', 'openStorageFolder', 'confirmStorage', 'syncStorageManifest',
   'toggleStorage', 'stopStorageTask', 'startEngagementNode', 'stopEngagementNode', 'startGenesisNode', 'stopGenesisNode',
   'startNetworkTestNode', 'stopNetworkTestNode', 'stakeGenesisNode', 'stakeNetworkTestNode', 'startVeltClick',

@@ -39,6 +39,10 @@ export const hostWallet = {
     return host('wallet_exists', {});
   },
 
+  checkPhrase(phrase) {
+    return host('wallet_check_phrase', { mnemonicPhrase: phrase });
+  },
+
   getPublicKey() {
     return host('wallet_public_key', {});
   },

@@ -116,6 +116,12 @@ export const webWallet = {
     return typeof payload === 'string' && payload.length > 0;
   },
 
+  // Any secret makes a web wallet (a phrase of its words or a private key):
+  // there is nothing to check before it is used.
+  async checkPhrase() {
+    return null;
+  },
+
   async getPublicKey() {
     if (!unlockedSecret) throw 'WALLET_LOCKED';
     return (await deriveWebKeys(unlockedSecret)).publicKey;
