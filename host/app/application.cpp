@@ -41,7 +41,7 @@ Application::Application(ShellServices shell, std::unique_ptr<AppState> state, A
   // The application's own commands.
   node_ = std::make_unique<NodeRuntime>(*state_, shell_.events, std::move(options.node));
   add_node_commands(router_, *node_, *state_);
-  add_wallet_commands(router_, *state_);
+  add_wallet_commands(router_, *state_, shell_.dialogs);
   add_storage_commands(router_, shell_.opener, shell_.dialogs);
 }
 

@@ -25,6 +25,7 @@ std::optional<std::string> PresetFolderPicker::pick_folder() {
 
 void PresetFolderPicker::set_answer(std::optional<std::string> answer) {
   std::lock_guard lock(mutex_);
+  preset_ = true;
   answer_ = std::move(answer);
 }
 

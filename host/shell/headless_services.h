@@ -40,12 +40,16 @@ class RecordingOpener final : public SystemOpener {
 
 class PresetFolderPicker final : public Dialogs {
  public:
-  explicit PresetFolderPicker(std::optional<std::string> answer = std::nullopt) : answer_(std::move(answer)) {}
+  // Without a preset answer there is no dialog at all (has_window() is false).
+  PresetFolderPicker() = default;
+  explicit PresetFolderPicker(std::optional<std::string> answer) : preset_(true), answer_(std::move(answer)) {}
   std::optional<std::string> pick_folder() override;
+  bool has_window() const override { return preset_; }
   void set_answer(std::optional<std::string> answer);
 
  private:
   std::mutex mutex_;
+  bool preset_ = false;
   std::optional<std::string> answer_;
 };
 

@@ -164,6 +164,7 @@ Status open_storage_folder(SystemOpener& opener, const std::string& path) {
 }
 
 Result<std::string> pick_storage_folder(FolderPicker& picker) {
+  if (!picker.has_window()) return error(storage_errors::kNoNativeDialog);
   auto chosen = picker.pick_folder();
   if (!chosen) return error(storage_errors::kDialogCancelled);
   if (!is_valid_utf8(*chosen)) return error(storage_errors::kFolderNameNotUtf8);

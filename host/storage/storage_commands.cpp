@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/command.h"
+#include "storage/folder_check.h"
 #include "storage/storage.h"
 
 namespace veltrane {
@@ -35,6 +36,7 @@ void add_storage_commands(Router& router, SystemOpener& opener, FolderPicker& pi
       router, {"open_storage_folder", Lane::storage},
       [&opener](const std::string& path) { return open_storage_folder(opener, path); }, str("path"));
   command(router, {"pick_storage_folder", Lane::dialogs}, [&picker] { return pick_storage_folder(picker); });
+  command(router, {"storage_check_folder", Lane::storage}, check_storage_folder, str("path"));
 }
 
 }  // namespace veltrane

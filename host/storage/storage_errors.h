@@ -24,5 +24,11 @@ inline constexpr const char* kNotEnoughSpacePrefix = "NOT_ENOUGH_SPACE_";
 // The chosen folder's name is not valid UTF-8: the pages could only ever hold
 // a different name for it.
 inline constexpr const char* kFolderNameNotUtf8 = "FOLDER_NAME_NOT_UTF8";
+// No window to show the folder picker in: the page asks for the path.
+inline constexpr const char* kNoNativeDialog = "NO_NATIVE_DIALOG";
+// A typed folder path that cannot be the storage folder.
+inline constexpr const char* kFolderNotAbsolute = "FOLDER_NOT_ABSOLUTE";
+inline constexpr const char* kNotAFolder = "NOT_A_FOLDER";
+inline constexpr const char* kFolderNotWritable = "FOLDER_NOT_WRITABLE";
 
 }  // namespace veltrane::storage_errors

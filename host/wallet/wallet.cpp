@@ -1,9 +1,13 @@
 #include "wallet/wallet.h"
 
+#include <sys/stat.h>
+
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
+#include "core/text.h"
 #include "crypto/base64.h"
 #include "crypto/bytes.h"
 #include "crypto/crypto_errors.h"
@@ -128,6 +132,55 @@ Result<std::string> sign_transaction(AppState& state, std::string_view message) 
     if (!signature) return std::move(signature).take_error();
     return base64_encode(*signature);
   });
+}
+
+namespace {
+
+// A typed backup file: absolute ("~/" is the home folder), a new file, in a
+// folder that exists.
+Result<std::filesystem::path> typed_backup_file(const std::string& typed) {
+  namespace fs = std::filesystem;
+  std::string text = typed;
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0' && text.rfind("~/", 0) == 0)
+    text = std::string(home) + text.substr(1);
+  if (text.find('\0') != std::string::npos || !is_valid_utf8(text)) return error(wallet_errors::kBackupPathNotAbsolute);
+  fs::path file = fs::path(text).lexically_normal();
+  if (!file.is_absolute() || !file.has_filename()) return error(wallet_errors::kBackupPathNotAbsolute);
+  std::error_code ec;
+  if (!fs::is_directory(file.parent_path(), ec)) return error(wallet_errors::kBackupFolderMissing);
+  if (fs::exists(fs::symlink_status(file, ec))) return error(wallet_errors::kBackupFileExists);
+  return file;
+}
+
+}  // namespace
+
+Result<std::string> wallet_backup_keystore(AppState& state, Dialogs& dialogs, std::string_view pin,
+                                           const std::optional<std::string>& path) {
+  auto address = wallet_load(state, pin);
+  if (!address) return std::move(address).take_error();
+  auto folder = per_user_data_folder();
+  if (!folder) return error(wallet_errors::kDirError);
+  auto text = read_record_file(*folder / kKeystoreFile);
+  if (!text) return error(wallet_errors::kNoWalletFile);
+
+  std::filesystem::path file;
+  if (path) {
+    auto typed = typed_backup_file(*path);
+    if (!typed) return std::move(typed).take_error();
+    file = *typed;
+  } else {
+    if (!dialogs.has_window()) return error(wallet_errors::kNoNativeDialog);
+    const std::string suggested = "veltrane-keystore-" + address->substr(0, 10) + ".json";
+    auto chosen = dialogs.save_file("Save encrypted keystore backup", suggested);
+    if (!chosen) return error(wallet_errors::kNoNativeDialog);
+    if (!*chosen) return error(wallet_errors::kDialogCancelled);
+    file = **chosen;
+  }
+  std::error_code ec;
+  if (std::filesystem::equivalent(file, *folder / kKeystoreFile, ec)) return error(wallet_errors::kBackupFileExists);
+  if (!write_file_atomically(file, *text)) return error(wallet_errors::kWriteFail);
+  ::chmod(file.c_str(), S_IRUSR | S_IWUSR);
+  return file.string();
 }
 
 }  // namespace veltrane

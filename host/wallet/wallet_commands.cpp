@@ -17,7 +17,7 @@ void to_json(Json& j, const PhraseCheck& c) {
   j = Json{{"problem", kNames[static_cast<int>(c.problem)]}, {"position", c.position}, {"words", c.words}};
 }
 
-void add_wallet_commands(Router& router, AppState& state) {
+void add_wallet_commands(Router& router, AppState& state, Dialogs& dialogs) {
   command(router, {"wallet_create", Lane::wallet}, [&state] { return wallet_create(state); });
   command(
       router, {"wallet_recover", Lane::wallet},
@@ -26,6 +26,12 @@ void add_wallet_commands(Router& router, AppState& state) {
   command(
       router, {"wallet_check_phrase", Lane::wallet},
       [](const std::string& phrase) { return Json(bip39_check(phrase)); }, str("mnemonicPhrase"));
+  command(
+      router, {"wallet_backup_keystore", Lane::wallet},
+      [&state, &dialogs](const std::string& pin, const std::optional<std::string>& path) {
+        return wallet_backup_keystore(state, dialogs, pin, path);
+      },
+      str("pin"), opt_str("path"));
   command(router, {"wallet_public_key", Lane::wallet}, [&state] { return wallet_public_key(state); });
   command(router, {"wallet_exists", Lane::wallet}, [] { return wallet_exists(); });
   command(

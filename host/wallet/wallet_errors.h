@@ -18,6 +18,13 @@ inline constexpr const char* kCipherFail = "CIPHER_FAIL";
 inline constexpr const char* kDecryptFail = "DECRYPT_FAIL";
 inline constexpr const char* kInvalidMnemonic = "INVALID_MNEMONIC";
 inline constexpr const char* kWalletNotInitialized = "WALLET_NOT_INITIALIZED";
+// Saving a keystore backup: no window for the save dialog (the page asks for
+// the path), the dialog cancelled, and a typed path that cannot be used.
+inline constexpr const char* kNoNativeDialog = "NO_NATIVE_DIALOG";
+inline constexpr const char* kDialogCancelled = "DIALOG_CANCELLED";
+inline constexpr const char* kBackupPathNotAbsolute = "BACKUP_PATH_NOT_ABSOLUTE";
+inline constexpr const char* kBackupFolderMissing = "BACKUP_FOLDER_MISSING";
+inline constexpr const char* kBackupFileExists = "BACKUP_FILE_EXISTS";
 // Followed by the seconds to wait: "PIN_WAIT_30" (too many wrong PINs in a row).
 inline constexpr const char* kPinWaitPrefix = "PIN_WAIT_";
 

@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "platform/xdg_opener.h"
 #include "storage/file_index.h"
+#include "storage/folder_check.h"
 #include "storage/storage_meta.h"
 #include "temp_dir.h"
 
@@ -409,6 +410,8 @@ TEST_F(StorageTest, OpenAndPickTheFolder) {
   EXPECT_EQ(path_argument("--help"), "./--help");
   EXPECT_EQ(path_argument("/home/p/-x"), "/home/p/-x");
 
+  EXPECT_EQ(fails("pick_storage_folder"), "NO_NATIVE_DIALOG");  // no window, no answer preset
+  shell.picker.set_answer(std::nullopt);
   EXPECT_EQ(fails("pick_storage_folder"), "DIALOG_CANCELLED");
   shell.picker.set_answer("/home/p/Node Storage");
   EXPECT_EQ(ok("pick_storage_folder"), "/home/p/Node Storage");
@@ -490,4 +493,50 @@ TEST_F(StorageTest, AllocatedPathsAreRecordedAsTheFolderActuallyUsed) {
 TEST_F(StorageTest, APickedFolderWhoseNameIsNotUtf8IsRefused) {
   shell.picker.set_answer("/home/p/caf\xe9");  // Latin-1 bytes: U+FFFD would name another folder
   EXPECT_EQ(fails("pick_storage_folder"), "FOLDER_NAME_NOT_UTF8");
+}
+
+TEST(StorageFolderCheck, ATypedFolderIsAbsoluteAFolderAndWritableOrCanBeMadeThere) {
+  TempDir dir;
+  const auto root = dir.path().string();
+  dir.write("plain.txt", "x");
+  fs::create_directories(dir.path() / "Existing");
+  fs::create_directories(dir.path() / "Locked");
+  ::chmod((dir.path() / "Locked").c_str(), 0500);
+  const bool root_user = ::geteuid() == 0;  // the superuser writes anywhere
+
+  struct Case {
+    std::string typed;
+    std::string answer;  // the path, or the error
+  };
+  const Case cases[] = {
+      {"", "STORAGE_PATH_REQUIRED"},
+      {"   ", "STORAGE_PATH_REQUIRED"},
+      {"relative/folder", "FOLDER_NOT_ABSOLUTE"},
+      {"./Existing", "FOLDER_NOT_ABSOLUTE"},
+      {root + "/caf\xe9", "FOLDER_NAME_NOT_UTF8"},
+      {root + "/plain.txt", "NOT_A_FOLDER"},
+      {root + "/plain.txt/below", "NOT_A_FOLDER"},
+      {root + "/Existing", root + "/Existing"},
+      {root + "/Existing/", root + "/Existing"},
+      {root + "/Existing/../Existing/./", root + "/Existing"},
+      {root + "/New/Deeper", root + "/New/Deeper"},
+      {root + "/Locked/New", root_user ? root + "/Locked/New" : "FOLDER_NOT_WRITABLE"},
+  };
+  for (const auto& c : cases) {
+    auto checked = check_storage_folder(c.typed);
+    EXPECT_EQ(checked ? *checked : checked.error(), c.answer) << c.typed;
+  }
+  EXPECT_FALSE(fs::exists(dir.path() / "New")) << "the check makes nothing";
+
+  // "~/" is the home folder.
+  const char* home = std::getenv("HOME");
+  ::setenv("HOME", root.c_str(), 1);
+  auto at_home = check_storage_folder("~/Existing");
+  if (home)
+    ::setenv("HOME", home, 1);
+  else
+    ::unsetenv("HOME");
+  ASSERT_TRUE(at_home);
+  EXPECT_EQ(*at_home, root + "/Existing");
+  ::chmod((dir.path() / "Locked").c_str(), 0700);
 }

@@ -122,6 +122,49 @@ TEST_F(WalletTest, InvalidPhraseChangesNothing) {
   EXPECT_EQ(ok("wallet_public_key"), kAbandonPublicKey);
 }
 
+TEST_F(WalletTest, AKeystoreBackupIsTheKeystoreByteForByteAfterThePinAndOnlyToANewFile) {
+  ok("wallet_recover", {{"mnemonicPhrase", kAbandon}, {"pin", "246810"}});
+  veltrane::testing::TempDir out;
+  const std::string folder = out.path().string();
+  const auto backup = [&](const char* pin, const std::string& path) {
+    return call("wallet_backup_keystore", {{"pin", pin}, {"path", path}});
+  };
+  // The PIN first: a wrong one stops before any path is looked at.
+  auto wrong = backup("000000", "relative.json");
+  ASSERT_FALSE(wrong);
+  EXPECT_EQ(wrong.error(), "DECRYPT_FAIL");
+  // No window and no path: the page is to ask for one.
+  EXPECT_EQ(fails("wallet_backup_keystore", {{"pin", "246810"}}), "NO_NATIVE_DIALOG");
+
+  out.write("taken.json", "mine");
+  const std::pair<std::string, const char*> refused[] = {
+      {"relative.json", "BACKUP_PATH_NOT_ABSOLUTE"},
+      {folder + "/", "BACKUP_PATH_NOT_ABSOLUTE"},
+      {folder + "/missing/backup.json", "BACKUP_FOLDER_MISSING"},
+      {folder + "/taken.json", "BACKUP_FILE_EXISTS"},
+      {keystore().string(), "BACKUP_FILE_EXISTS"},
+  };
+  for (const auto& [path, why] : refused) {
+    auto r = backup("246810", path);
+    ASSERT_FALSE(r) << path;
+    EXPECT_EQ(r.error(), why) << path;
+  }
+  EXPECT_EQ(*read_whole_file(out.path() / "taken.json"), "mine");
+
+  const std::string file = folder + "/velt backup.json";
+  auto saved = backup("246810", file);
+  ASSERT_TRUE(saved) << saved.error();
+  EXPECT_EQ(saved->get<std::string>(), file);
+  EXPECT_EQ(*read_whole_file(file), keystore_text());
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600);
+  // The copy opens as the keystore under the same PIN.
+  std::filesystem::remove(keystore());
+  std::filesystem::copy_file(file, keystore());
+  EXPECT_EQ(ok("wallet_load", {{"pin", "246810"}}), kAbandonAddress);
+}
+
 TEST_F(WalletTest, SaveWithEmptySlotCreatesNothing) {
   EXPECT_EQ(fails("wallet_save", {{"pin", "123456"}}), "NO_WALLET");
   EXPECT_FALSE(std::filesystem::exists(home.root() / "veltrane"));

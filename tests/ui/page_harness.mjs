@@ -28,6 +28,7 @@ export async function desktopPages({ args = [] } = {}) {
   return {
     url: bridge.url,
     bridge,
+    dataHome,
     async stop() {
       await bridge.stop();
       fs.rmSync(dataHome, { recursive: true, force: true });

@@ -4,6 +4,7 @@
 // deactivation, and every action the dispatcher knows reaching a handler.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
@@ -125,16 +126,57 @@ describe('settings', () => {
     await page.setViewportSize({ width: 1200, height: 800 });
   });
 
-  test('in desktop mode the export has no phrase to show, and the PIN changes through the host: the new PIN unlocks, the old does not', async () => {
+  test('in desktop mode export offers the encrypted keystore instead of a phrase; the PIN changes through the host: the new PIN unlocks, the old does not', async () => {
     const { page } = ui;
     const sent = recordHostCommands(page);
     const walletCommands = () => sent.filter((c) => c.cmd.startsWith('wallet_')).map((c) => [c.cmd, c.args]);
     await openSection(page, 'security');
 
+    // Export: the host keeps no phrase, which is said before any PIN; the
+    // encrypted keystore is offered instead. Cancel sends nothing.
     await clearToasts(page);
     await page.click('#security button:has-text("Export Wallet")');
-    await answerPrompts(page, ['123456']);
-    await waitForToast(page, 'This wallet does not have an exportable recovery phrase');
+    const offer = page.locator('.dialog-modal').last();
+    assert.match(await offer.locator('.dialog-message').textContent(), /^Your recovery phrase was shown once, when this wallet was created\./);
+    assert.equal(await offer.locator('input').count(), 0, 'no PIN is asked yet');
+    await offer.locator('button:text-is("Cancel")').click();
+    assert.deepEqual(walletCommands(), []);
+
+    // A wrong PIN stops at the first step: no file is asked for.
+    const startBackup = async (pin) => {
+      await clearToasts(page);
+      await page.click('#security button:has-text("Backup Wallet")');
+      await page.locator('.dialog-modal button:text-is("Save encrypted keystore backup")').click();
+      await answerPrompts(page, [pin]);
+    };
+    await startBackup('000000');
+    await waitForToast(page, 'Wrong PIN');
+    assert.equal(await page.locator('.dialog-modal').count(), 0);
+
+    // The bridge has no save dialog: the path is typed, checked by the host
+    // beside the field, and the file is the keystore, readable by its owner only.
+    await startBackup('123456');
+    const where = page.locator('.dialog-modal').last();
+    assert.equal(await where.locator('input').inputValue(), '~/veltrane-keystore-backup.json');
+    const outFolder = fs.mkdtempSync(path.join(os.tmpdir(), 'veltrane-backup-'));
+    for (const [typed, error] of [
+      ['backup.json', 'Backup file: enter its full path, starting with / or ~/'],
+      [path.join(outFolder, 'missing', 'backup.json'), 'Backup file: its folder does not exist'],
+    ]) {
+      await where.locator('input').fill(typed);
+      await where.locator('button:has-text("Save Backup")').click();
+      await where.locator('.field-error').waitFor();
+      assert.equal(await where.locator('.field-error').textContent(), error, typed);
+    }
+    const target = path.join(outFolder, 'velt backup.json');
+    await where.locator('input').fill(target);
+    await where.locator('button:has-text("Save Backup")').click();
+    await waitForToast(page, `Keystore backup saved to ${target}`);
+    const keystore = path.join(session.pages.dataHome, 'veltrane', 'node', 'data', 'wallet.json');
+    assert.equal(fs.readFileSync(target, 'utf8'), fs.readFileSync(keystore, 'utf8'));
+    assert.equal(fs.statSync(target).mode & 0o777, 0o600);
+    fs.rmSync(outFolder, { recursive: true, force: true });
+    sent.length = 0;
 
     const change = async (answers, toastText) => {
       await clearToasts(page);

@@ -3,6 +3,7 @@
 // is the newest; every text is set as text, never as markup.
 import { copyText } from './clipboard.js';
 import { registerFeature } from '../core/features.js';
+import { showFieldError } from './field-errors.js';
 import { toast } from './toasts.js';
 
 function element(tag, className, text) {
@@ -136,14 +137,20 @@ export function alert(message) {
 }
 
 // Resolves with the typed text (possibly empty), or undefined when cancelled.
-export function openModal({ title = '', placeholder = '', type = 'text' } = {}) {
+// `message` explains what to type; `check` (optional) looks at the text when
+// Confirm is pressed and answers an error to show beside the field, which
+// keeps the dialog open, or nothing to take it.
+export function openModal({ title = '', placeholder = '', type = 'text', message = '', value = '', confirmLabel = 'Confirm', check = null } = {}) {
   return new Promise((resolve) => {
-    const d = dialog(340);
+    const d = dialog(message ? 420 : 340);
     const { card, close } = d;
     const heading = card.appendChild(element('h3', '', title));
+    if (message) card.appendChild(d.name(element('p', 'dialog-message', message), 'describedby'));
     const input = element('input');
     input.type = type;
     input.placeholder = placeholder;
+    input.value = value;
+    input.id = `dialog-${dialogCount}-input`;
     // Named by its title, or by the placeholder's words when it has none.
     if (title) {
       input.setAttribute('aria-labelledby', d.name(heading).id);
@@ -153,17 +160,57 @@ export function openModal({ title = '', placeholder = '', type = 'text' } = {}) 
     }
     card.appendChild(input);
     const row = element('div', 'button-row');
-    const confirm = button('Confirm', 'btn btn-primary');
+    const confirm = button(confirmLabel, 'btn btn-primary');
     const cancelButton = button('Cancel');
     row.append(confirm, cancelButton);
     card.appendChild(row);
     d.cancel = () => { close(); resolve(undefined); };
-    confirm.addEventListener('click', () => { close(); resolve(input.value); });
+    let checking = false;
+    confirm.addEventListener('click', async () => {
+      if (checking) return;
+      if (check) {
+        checking = true;
+        confirm.disabled = true;
+        let problem;
+        try {
+          problem = await check(input.value);
+        } finally {
+          checking = false;
+          confirm.disabled = false;
+        }
+        if (problem) {
+          showFieldError(input, problem);
+          input.focus();
+          return;
+        }
+      }
+      close();
+      resolve(input.value);
+    });
     cancelButton.addEventListener('click', d.cancel);
     input.addEventListener('keydown', (e) => {
       if (e.key === 'Enter') { e.preventDefault(); confirm.click(); }
     });
     input.focus();
+  });
+}
+
+// A question with a named answer: resolves true for it, false for Cancel.
+export function askChoice({ title = '', message = '', confirmLabel = 'Confirm' } = {}) {
+  return new Promise((resolve) => {
+    const d = dialog(440);
+    const { card, close } = d;
+    if (title) card.appendChild(d.name(element('h3', '', title)));
+    card.appendChild(d.name(element('p', 'dialog-message', String(message ?? '')), title ? 'describedby' : 'labelledby'));
+    const row = element('div', 'button-row');
+    const yes = button(confirmLabel, 'btn btn-primary');
+    const no = button('Cancel');
+    row.append(yes, no);
+    card.appendChild(row);
+    d.cancel = () => { close(); resolve(false); };
+    yes.addEventListener('click', () => { close(); resolve(true); });
+    no.addEventListener('click', d.cancel);
+    yes.focus();
   });
 }
 
@@ -218,4 +265,4 @@ export function uiConfirm(message, onYes) {
   no.focus();
 }
 
-registerFeature({ facilities: { alert, openModal, showSecretDialog, uiConfirm } });
+registerFeature({ facilities: { alert, askChoice, openModal, showSecretDialog, uiConfirm } });

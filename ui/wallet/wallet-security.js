@@ -8,6 +8,8 @@ import { continueIntoApp, pinWaitText, replacementWarning } from '../lock/lock.j
 import { runtimeLog } from '../view/runtime-log.js';
 import { hydrate } from '../core/state.js';
 import { NodeWallet } from '../wallet.js';
+import { isDesktopMode } from '../core/host.js';
+import { offerKeystoreBackup } from './keystore-backup.js';
 
 const isPin = (pin) => /^\d{6}$/.test(pin);
 // The wallet module fails with a bare code or an error carrying it.
@@ -15,9 +17,12 @@ const failureCode = (err) => (typeof err === 'string' ? err : err?.message ?? ''
 
 const askPin = (title, placeholder) => openModal({ title, placeholder, type: 'password' });
 
+// In desktop mode there is no phrase to export: the keystore backup is
+// offered instead, before any PIN is asked.
 export async function exportWallet() {
+  if (isDesktopMode()) return offerKeystoreBackup();
   const pin = await askPin('Export Recovery Phrase', 'Enter 6-digit PIN');
-  if (!pin) return;
+  if (!pin) return undefined;
   let phrase;
   try {
     phrase = await NodeWallet.exportMnemonic(pin);
@@ -25,11 +30,12 @@ export async function exportWallet() {
     const noPhrase = failureCode(err) === 'NO_BACKUP';
     if (!noPhrase) console.error('Wallet export failed', err);
     toast(noPhrase ? 'This wallet does not have an exportable recovery phrase' : 'Wallet export failed', 'error');
-    return;
+    return undefined;
   }
   await showSecretDialog('Recovery Phrase Backup', phrase);
   runtimeLog('Recovery phrase export opened');
   toast('Recovery phrase ready', 'success');
+  return undefined;
 }
 
 // Blanks inside the secret make it a recovery phrase; one word is a private key.

@@ -92,8 +92,11 @@ int main(int argc, char** argv) {
   });
   XdgOpener system_opener;
   OwnAddressGuard opener(options->no_external ? static_cast<SystemOpener&>(recorder) : system_opener);
-  // There is no window to show a dialog: the picker answers what the command line says.
-  PresetFolderPicker picker(options->pick_folder_cancel ? std::nullopt : options->pick_folder);
+  // There is no window to show a dialog: the picker answers what the command
+  // line says, and without an answer there the pages ask for the path.
+  PresetFolderPicker picker;
+  if (options->pick_folder_cancel || options->pick_folder)
+    picker.set_answer(options->pick_folder_cancel ? std::nullopt : options->pick_folder);
   PosixProcess process(std::vector<std::string>(argv, argv + argc));
   auto host = assemble_host(ShellServices{events, opener, picker, process}, std::move(host_options));
   if (!host) {

@@ -1,0 +1,55 @@
+#include "storage/folder_check.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "core/text.h"
+#include "storage/storage_errors.h"
+
+namespace veltrane {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool writable_folder(const fs::path& folder) { return ::access(folder.c_str(), W_OK | X_OK) == 0; }
+
+// "~" and "~/..." as the home folder.
+std::string expand_home(const std::string& typed) {
+  if (typed != "~" && typed.rfind("~/", 0) != 0) return typed;
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || *home == '\0') return typed;
+  return std::string(home) + typed.substr(1);
+}
+
+}  // namespace
+
+Result<std::string> check_storage_folder(const std::string& typed) {
+  if (is_blank(typed)) return error(storage_errors::kStoragePathRequired);
+  if (typed.find('\0') != std::string::npos || !is_valid_utf8(typed)) return error(storage_errors::kFolderNameNotUtf8);
+  fs::path path = fs::path(expand_home(typed)).lexically_normal();
+  if (!path.is_absolute()) return error(storage_errors::kFolderNotAbsolute);
+  if (!path.has_filename() && path != path.root_path()) path = path.parent_path();
+
+  std::error_code ec;
+  const auto status = fs::status(path, ec);
+  if (fs::exists(status)) {
+    if (!fs::is_directory(status)) return error(storage_errors::kNotAFolder);
+    if (!writable_folder(path)) return error(storage_errors::kFolderNotWritable);
+    return path.string();
+  }
+  // Not there yet: the nearest folder above it that exists must take a new folder.
+  for (fs::path above = path.parent_path();; above = above.parent_path()) {
+    const auto above_status = fs::status(above, ec);
+    if (fs::exists(above_status)) {
+      if (!fs::is_directory(above_status)) return error(storage_errors::kNotAFolder);
+      if (!writable_folder(above)) return error(storage_errors::kFolderNotWritable);
+      return path.string();
+    }
+    if (above == above.root_path()) return error(storage_errors::kFolderNotWritable);
+  }
+}
+
+}  // namespace veltrane
