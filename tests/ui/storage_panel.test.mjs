@@ -359,6 +359,63 @@ describe('a picked folder that disappears', () => {
   });
 });
 
+describe('no folder dialog (the headless bridge without a preset answer)', () => {
+  let env, ui, page, home;
+  before(async () => {
+    home = tempDir('veltrane-typed-folder-');
+    env = await pagesOnNetwork({});
+    ui = env.ui;
+    page = ui.page;
+    await intoDashboard(page, env.pages.url);
+    await page.waitForFunction(() => window.state.storagePath !== '');
+    await setStored(page, [['balance', 'balance', 10], ['staked', 'staked', 0], ['storage', 'storage', 25], ['storagePath', 'storage_path', '']]);
+    await openTab(page, 'node');
+  });
+  after(async () => {
+    await env?.stop();
+    fs.rmSync(home, { recursive: true, force: true });
+  });
+
+  test('the folder is typed into the modal and the host checks it; a refusal is said beside the field and nothing counts', async () => {
+    const sent = recordHostCommands(page);
+    await page.click('#openStorageModalBtn');
+    assert.equal(await page.$eval('#storagePathInput', (i) => i.readOnly), true);
+    await page.click('#pickStorageFolderBtn');
+    await page.waitForFunction(() => !document.getElementById('storagePathInput').readOnly);
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'storagePathInput');
+    assert.equal(await page.isVisible('#storagePathHint'), true);
+
+    fs.writeFileSync(path.join(home, 'a-file'), 'x');
+    const refusals = [
+      ['Veltrane Storage', 'Folder: enter its full path, starting with / or ~/'],
+      [path.join(home, 'a-file'), 'Folder: this path is a file, not a folder'],
+      [path.join(home, 'a-file', 'below'), 'Folder: this path is a file, not a folder'],
+    ];
+    for (const [typed, error] of refusals) {
+      await page.fill('#storagePathInput', typed);
+      await page.fill('#storageInput', '5');
+      await page.fill('#stakeInput', '0.5');
+      await page.click('#confirmStorageBtn');
+      await page.waitForSelector('#storagePathInputError');
+      assert.equal(await text(page, '#storagePathInputError'), error, typed);
+      assert.equal(await page.getAttribute('#storagePathInput', 'aria-invalid'), 'true');
+    }
+    assert.deepEqual(await stateOf(page, 'storage', 'staked', 'balance'), { storage: 25, staked: 0, balance: 10 }, 'nothing counted');
+    assert.equal(sent.filter((c) => c.cmd === 'storage_allocate').length, 0);
+
+    // A folder that does not exist yet, under one that does: made by the allocation.
+    const folder = path.join(home, 'Node Storage');
+    await page.fill('#storagePathInput', `${folder}/`);
+    assert.equal(await page.$('#storagePathInputError'), null, 'the error goes once the field changes');
+    await page.click('#confirmStorageBtn');
+    await waitForToast(page, 'Allocated 5 GB storage');
+    assert.deepEqual(await stateOf(page, 'storage', 'storagePath', 'staked'), { storage: 30, storagePath: folder, staked: 0.5 });
+    assert.equal(fs.statSync(folder).isDirectory(), true);
+    assert.deepEqual(sent.filter((c) => c.cmd === 'storage_check_folder').map((c) => c.args.path).slice(-1), [`${folder}/`]);
+    assert.deepEqual(ui.errors, []);
+  });
+});
+
 describe('a cancelled folder dialog', () => {
   let env, ui, page;
   before(async () => {

@@ -3,6 +3,7 @@
 import { showBusy } from '../view/busy.js';
 import { registerFeature } from '../core/features.js';
 import { alert } from '../view/dialogs.js';
+import { clearFieldError, showFieldError } from '../view/field-errors.js';
 import { openExternal } from '../view/links.js';
 import { toast } from '../view/toasts.js';
 import { invokeSafe, isDesktopMode } from '../core/host.js';
@@ -47,7 +48,10 @@ function showStorageModal(focusId) {
   }
   if (modal.closest('.tab:not(.active)')) showTab('node');
   const path = byId('storagePathInput');
-  if (path) path.value = state.storagePath || '';
+  if (path) {
+    path.value = state.storagePath || '';
+    clearFieldError(path);
+  }
   if (modal.classList.contains('hidden')) {
     opener = document.activeElement;
     chosen = null;
@@ -66,6 +70,57 @@ export function openStakeModal() {
   showStorageModal('stakeInput');
 }
 
+// Where the host has no window for a folder dialog (the headless bridge),
+// the folder's path is typed into the modal's field and the host checks it.
+let typedFolders = false;
+
+const FOLDER_PROBLEMS = {
+  STORAGE_PATH_REQUIRED: 'Folder: enter the full path of the storage folder',
+  FOLDER_NOT_ABSOLUTE: 'Folder: enter its full path, starting with / or ~/',
+  NOT_A_FOLDER: 'Folder: this path is a file, not a folder',
+  FOLDER_NOT_WRITABLE: 'Folder: this app cannot write there',
+  FOLDER_NAME_NOT_UTF8: 'Folder: this name cannot be read',
+};
+
+function allowTypedFolder() {
+  typedFolders = true;
+  const input = byId('storagePathInput');
+  if (!input) return;
+  input.readOnly = false;
+  input.placeholder = 'Full path, e.g. ~/Veltrane Storage';
+  const hint = byId('storagePathHint');
+  if (hint) hint.hidden = false;
+  input.focus();
+}
+
+// A typed path not yet checked: the field's text when it differs from the
+// folder in use.
+function typedFolderPending() {
+  if (!typedFolders) return false;
+  const typed = String(byId('storagePathInput')?.value ?? '').trim();
+  return typed !== '' && typed !== (chosen || state.storagePath || '');
+}
+
+// Checks the typed path with the host: true when it is taken as the chosen
+// folder, false with the host's reason beside the field.
+async function useTypedFolder() {
+  const input = byId('storagePathInput');
+  clearFieldError(input);
+  let folder;
+  try {
+    folder = await invokeSafe('storage_check_folder', { path: String(input.value).trim() });
+  } catch (err) {
+    showFieldError(input, FOLDER_PROBLEMS[hostErrorText(err)] ?? `Folder: ${hostErrorText(err)}`);
+    input.focus();
+    return false;
+  }
+  if (typeof folder !== 'string') throw new TypeError('The folder check answered something other than a folder path');
+  chosen = folder;
+  input.value = folder;
+  runtimeLog(`Storage folder set to ${folder}`);
+  return true;
+}
+
 // The chosen folder, or undefined when the dialog was cancelled. Other
 // failures of the host go to the caller.
 export async function pickStorageFolder() {
@@ -73,11 +128,21 @@ export async function pickStorageFolder() {
     toast('Folder picker is only available in the desktop app', 'error');
     return undefined;
   }
+  if (typedFolders) {
+    if (typedFolderPending()) return (await useTypedFolder()) ? chosen : undefined;
+    allowTypedFolder();
+    return undefined;
+  }
   let folder;
   try {
     folder = await invokeSafe('pick_storage_folder');
   } catch (err) {
-    if (hostErrorText(err) !== 'DIALOG_CANCELLED') throw err;
+    const code = hostErrorText(err);
+    if (code === 'NO_NATIVE_DIALOG') {
+      allowTypedFolder();
+      return undefined;
+    }
+    if (code !== 'DIALOG_CANCELLED') throw err;
     folder = undefined;
   }
   if (folder === undefined || folder === null || folder === '') {
@@ -161,9 +226,13 @@ function takeBackCapacity() {
 // The host records the new total capacity in the folder; false when it
 // refused, or no folder was chosen.
 async function allocateOnHost() {
-  if (!chosen && !state.storagePath) await pickStorageFolder();
+  if (!chosen && !state.storagePath && !typedFolders) await pickStorageFolder();
   const folder = chosen || state.storagePath;
   if (!folder) {
+    if (typedFolders) {
+      allowTypedFolder();
+      showFieldError(byId('storagePathInput'), FOLDER_PROBLEMS.STORAGE_PATH_REQUIRED);
+    }
     toast('Select a storage folder before allocating', 'error');
     return false;
   }
@@ -224,6 +293,8 @@ export async function confirmStorage() {
     alert('Insufficient balance');
     return;
   }
+  // A typed folder is checked before anything counts.
+  if (typedFolderPending() && !(await useTypedFolder())) return;
   if (!retry) count(add, stake);
   else if (!attempt.capacityCounted) countCapacity(add);
   render();
@@ -240,10 +311,20 @@ export async function confirmStorage() {
   }
 }
 
+function reportHostFailure(err) {
+  console.error('The folder check failed', err);
+  toast('Storage folder check failed', 'error');
+}
+
 // Escape and the close button hide the modal; the focus goes back.
 function installModalKeys() {
   const modal = byId('storageModal');
   if (!modal) return;
+  byId('storagePathInput')?.addEventListener('keydown', (event) => {
+    if (event.key !== 'Enter' || !typedFolders) return;
+    event.preventDefault();
+    useTypedFolder().then((taken) => { if (taken) toast('Storage folder selected', 'success'); }).catch(reportHostFailure);
+  });
   modal.addEventListener('keydown', (event) => {
     if (event.key !== 'Escape' || modal.classList.contains('hidden')) return;
     event.preventDefault();
