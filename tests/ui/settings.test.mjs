@@ -54,7 +54,7 @@ describe('settings', () => {
     assert.deepEqual(await actionsWithoutHandler(ui.page), []);
   });
 
-  test('each section is built when first opened and then kept; the profile is saved as typed, an unusable avatar refused', async () => {
+  test('each section is built when first opened and then kept; the profile is saved as typed, the avatar too', async () => {
     const { page } = ui;
     await openTab(page, 'settings');
     assert.deepEqual(await page.$$eval('.settings-section', (all) => all.map((s) => [s.id, s.classList.contains('hidden'), s.children.length])),
@@ -73,16 +73,13 @@ describe('settings', () => {
     assert.equal(await page.inputValue('#p_username'), '<b>ann</b>');
     assert.equal(await page.getAttribute('button[aria-controls="profile"]', 'aria-expanded'), 'true');
 
+    // The avatar is stored as typed and shown nowhere: any text is taken.
     await clearToasts(page);
-    await page.click('#profile button:has-text("Save Profile")');
-    await waitForToast(page, 'The avatar must be an http:// or https:// address or a data: image');
-    assert.equal(await page.evaluate(() => localStorage.getItem('settings')), null);
-    await page.fill('#p_avatar', 'https://img.example/ann.png');
     await page.click('#profile button:has-text("Save Profile")');
     await page.waitForSelector('.dialog-modal:has-text("Profile saved")');
     await clearToasts(page);
     assert.deepEqual(JSON.parse(await page.evaluate(() => localStorage.getItem('settings'))), {
-      profile: { ...typed, avatar: 'https://img.example/ann.png' },
+      profile: typed,
       preferences: { notifications: true, theme: 'dark' },
     });
     assert.equal(await page.$$eval('#profile b, #profile img', (found) => found.length), 0, 'typed markup stays text');

@@ -1,6 +1,6 @@
 // The participant's settings in the page store: the profile and the
 // preferences under "settings", and an API endpoint per network. What a
-// typed avatar address or API endpoint must be to be taken.
+// typed API endpoint must be to be taken.
 import { normalizeApiBase } from '../webapi/ledger-text.js';
 import { storage, writeJson } from '../core/store.js';
 
@@ -30,20 +30,6 @@ export function readSettings() {
 
 export function writeSettings(settings) {
   writeJson('settings', settings);
-}
-
-// An avatar is shown from the web or from an image carried in its address;
-// an empty one is no avatar.
-export function isUsableAvatar(address) {
-  const text = String(address ?? '').trim();
-  if (text === '') return true;
-  if (/^data:image\//i.test(text)) return true;
-  try {
-    const url = new URL(text);
-    return url.protocol === 'https:' || url.protocol === 'http:';
-  } catch {
-    return false;
-  }
 }
 
 // A typed API endpoint, as stored: blanks and trailing "/" removed. Answers

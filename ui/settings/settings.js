@@ -7,7 +7,7 @@ import { alert } from '../view/dialogs.js';
 import { toast } from '../view/toasts.js';
 import { normalizeApiBase } from '../webapi/ledger-text.js';
 import { runtimeLog } from '../view/runtime-log.js';
-import { PROFILE_FIELDS, checkApiEndpoint, endpointKey, isUsableAvatar, readSettings, writeSettings } from './settings-store.js';
+import { PROFILE_FIELDS, checkApiEndpoint, endpointKey, readSettings, writeSettings } from './settings-store.js';
 import { getNetworkConfig, state } from '../core/state.js';
 import { storage } from '../core/store.js';
 import { NodeWallet } from '../wallet.js';
@@ -154,11 +154,9 @@ function buildSection(id) {
 
 export function saveProfile() {
   const typed = {};
+  // Stored as typed: nothing of the profile is shown or loaded anywhere, so
+  // no text of it can do harm.
   for (const field of PROFILE_FIELDS) typed[field] = String(byId(`p_${field}`)?.value ?? '');
-  if (!isUsableAvatar(typed.avatar)) {
-    toast('The avatar must be an http:// or https:// address or a data: image', 'error');
-    return;
-  }
   const settings = readSettings();
   settings.profile = typed;
   writeSettings(settings);

@@ -1,4 +1,4 @@
-// The settings record as it is read back, what a typed avatar or API
+// The settings record as it is read back, what a typed API
 // endpoint must be, and the account export document.
 import './local_storage.mjs';
 
@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { beforeEach, test } from 'node:test';
 
 import { accountExportDocument, accountExportName, accountExportText } from '../../../ui/settings/account-export.js';
-import { checkApiEndpoint, isUsableAvatar, readSettings } from '../../../ui/settings/settings-store.js';
+import { checkApiEndpoint, readSettings } from '../../../ui/settings/settings-store.js';
 
 beforeEach(() => localStorage.clear());
 
@@ -28,14 +28,7 @@ test('the settings read back with their defaults; damaged or wrongly typed parts
   }
 });
 
-test('an avatar is an http(s) address or a data: image; an API endpoint is a full http(s) address', () => {
-  const avatars = [
-    ['', true], ['https://img.example/a.png', true], ['http://img.example/a.png', true], ['data:image/png;base64,AAAA', true],
-    ['DATA:IMAGE/svg+xml,<svg/>', true], ['javascript:alert(1)', false], ['data:text/html,<b>x</b>', false],
-    ['file:///etc/passwd', false], ['/relative.png', false], ['img.example/a.png', false],
-  ];
-  for (const [typed, usable] of avatars) assert.equal(isUsableAvatar(typed), usable, typed);
-
+test('an API endpoint is a full http(s) address', () => {
   const endpoints = [
     ['  https://api.example/v1///  ', { value: 'https://api.example/v1' }],
     ['http://127.0.0.1:8080/', { value: 'http://127.0.0.1:8080' }],
