@@ -4,7 +4,7 @@
 // the rest of the dashboard works.
 import { registerFeature } from './core/features.js';
 import { dailyEarnings } from './dashboard/earnings.js';
-import { localTime } from './core/format.js';
+import { axisNumber, localTime, showsAtSixDecimals } from './core/format.js';
 import { RewardLedger, state } from './core/state.js';
 
 const SAMPLE_GAP_MS = 4000;
@@ -70,7 +70,7 @@ export function initWalletChart() {
       plugins: { legend: { display: false } },
       scales: {
         x: { ticks: { color: TICK }, grid: { display: false } },
-        y: { beginAtZero: true, ticks: { color: TICK }, grid: { color: '#1e293b' } },
+        y: { beginAtZero: true, ticks: { color: TICK, callback: axisNumber }, grid: { color: '#1e293b' } },
       },
     },
   });
@@ -110,8 +110,8 @@ export function initNodeChart() {
       plugins: { legend: { display: true, labels: { color: '#cbd5e1', boxWidth: 12 } } },
       scales: {
         x: { ticks: { color: TICK }, grid: { color: GRID } },
-        y: { position: 'left', beginAtZero: true, ticks: { color: TICK }, grid: { color: GRID } },
-        y1: { position: 'right', beginAtZero: true, ticks: { color: TICK }, grid: { drawOnChartArea: false } },
+        y: { position: 'left', beginAtZero: true, ticks: { color: TICK, callback: axisNumber }, grid: { color: GRID } },
+        y1: { position: 'right', beginAtZero: true, ticks: { color: TICK, callback: axisNumber }, grid: { drawOnChartArea: false } },
       },
     },
   });
@@ -143,6 +143,12 @@ const setText = (id, text) => {
 // The figures carried over when the wallet's book began are no activity.
 const isActivity = (entry) => entry?.type !== 'opening';
 
+// Rewards below what 6 decimals show are not offered as "0.000000".
+export function claimText(claimable) {
+  if (showsAtSixDecimals(claimable)) return `Ready to claim ${claimable.toFixed(6)} VELT`;
+  return claimable > 0 ? 'Nothing to claim yet' : 'No rewards ready to claim';
+}
+
 export function renderRewardFeed(ledger = ledgerEntries()) {
   const entries = ledger.filter(isActivity).slice(-5).reverse();
   const amount = (e) => number(e?.amount).toFixed(6);
@@ -156,9 +162,10 @@ export function renderRewardFeed(ledger = ledgerEntries()) {
   setText('lastReward', latest);
   setText('dashboardLastReward', latest);
   const claimable = number(state.claimable);
-  const claim = claimable > 0 ? `Ready to claim ${claimable.toFixed(6)} VELT` : 'No rewards ready to claim';
-  setText('claimStatus', claim);
-  setText('dashboardClaimStatus', claim);
+  setText('claimStatus', claimText(claimable));
+  setText('dashboardClaimStatus', claimText(claimable));
+  // Claim is offered only for an amount that shows.
+  for (const button of document.querySelectorAll('.claim-rewards-btn')) button.disabled = !showsAtSixDecimals(claimable);
   const list = document.getElementById('rewardFeed');
   if (!list) return;
   const items = entries.length ? entries.map((e) => `${type(e)}: ${amount(e)} VELT`) : ['No reward activity yet.'];

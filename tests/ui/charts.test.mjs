@@ -89,7 +89,7 @@ describe('charts and reward feed', () => {
     assert.equal(earned.empty, false);
   });
 
-  test('the feed lists the newest five entries as text, and the claim status follows claimable', async () => {
+  test('the feed lists the newest five entries as text; the claim status and the Claim buttons follow claimable, never offering 0.000000', async () => {
     const shown = await page.evaluate(() => {
       const address = window.state.address;
       const entries = Array.from({ length: 7 }, (_, i) => ({
@@ -105,9 +105,21 @@ describe('charts and reward feed', () => {
         claim: [document.getElementById('claimStatus').textContent, document.getElementById('dashboardClaimStatus').textContent],
       });
       const zero = read();
-      window.state.claimable = 1.25;
-      window.render();
-      return { zero, ready: read().claim };
+      const claimButtons = () => [...document.querySelectorAll('.claim-rewards-btn')].map((b) => b.disabled);
+      const offered = {};
+      // Amounts around the smallest that shows at 6 decimals.
+      for (const claimable of [0, 0.0000004, 0.0000006, 1.25]) {
+        window.state.claimable = claimable;
+        window.render();
+        offered[claimable] = [read().claim[0], claimButtons()];
+      }
+      return { zero, ready: read().claim, offered };
+    });
+    assert.deepEqual(shown.offered, {
+      0: ['No rewards ready to claim', [true, true]],
+      4e-7: ['Nothing to claim yet', [true, true]],
+      6e-7: ['Ready to claim 0.000001 VELT', [false, false]],
+      1.25: ['Ready to claim 1.250000 VELT', [false, false]],
     });
     assert.deepEqual(shown.zero.items, [
       '<img src=x onerror=alert(1)>: 7.000000 VELT', 'task: 6.000000 VELT', 'task: 5.000000 VELT', 'task: 4.000000 VELT', 'task: 3.000000 VELT',

@@ -119,7 +119,7 @@ describe('node controls against the test network', () => {
     assert.deepEqual([manifest.totalFiles, manifest.totalBytes], [3, 600]);
   });
 
-  test('quick stake: the minimum, the balance, and the amount in its shortest form', async () => {
+  test('quick stake: the minimum, the balance, and the amount in its shortest form; the field is emptied after a stake', async () => {
     const cases = [
       // typed, message, its colour, staked afterwards
       ['', '❌ Minimum stake is 0.1 VELT', 'rgb(239, 68, 68)', 0.05],
@@ -132,6 +132,7 @@ describe('node controls against the test network', () => {
       await page.fill('#stakeAmount', typed);
       await page.press('#stakeAmount', 'Enter');
       assert.deepEqual(await page.$eval('#stakeMsg', (m) => [m.textContent, getComputedStyle(m).color]), [message, color], typed);
+      assert.equal(await page.inputValue('#stakeAmount'), message.startsWith('✅') ? '' : typed, `the field after "${typed}"`);
       close((await stateOf(page, 'staked')).staked, staked, `staked after "${typed}"`);
     }
     close((await stateOf(page, 'balance')).balance, 4.7, 'balance');
@@ -230,13 +231,15 @@ describe('node controls against the test network', () => {
     assert.equal(await hostTicks(page), ticks, 'the host beats no more');
   });
 
-  test('claiming moves all that is claimable into the balance and the reward ledger; nothing to claim says so', async () => {
+  test('claiming moves all that is claimable into the balance and the reward ledger; with nothing that shows, Claim is not offered and says so', async () => {
     const accrued = 0.004321; // as a run accrues it (a short run earns next to nothing)
     const cases = [
       // claimable, log line, toast, type
       [accrued, `Claimed ${accrued.toFixed(6)} VELT`, 'success'],
       [0.123456789, 'Claimed 0.123457 VELT', 'success'],
       [0, 'Claim requested but no rewards are ready yet', 'error', 'No claimable rewards yet'],
+      // Less than shows at 6 decimals: nothing is offered, and nothing is claimed.
+      [0.0000004, 'Claim requested but no rewards are ready yet', 'error', 'No claimable rewards yet'],
     ];
     const address = (await stateOf(page, 'address')).address;
     for (const [claimable, line, type, toastText = line] of cases) {
@@ -244,17 +247,21 @@ describe('node controls against the test network', () => {
       await setStored(page, [['claimable', 'claimable', claimable]]);
       const before = await stateOf(page, 'balance');
       const entries = await page.evaluate((a) => window.RewardLedger.get(a).length, address);
-      await page.click('#sidebarWalletSummary button');
+      const claimed = type === 'success';
+      await page.evaluate(() => window.render());
+      assert.equal(await page.$eval('#sidebarWalletSummary button', (b) => b.disabled), !claimed, `Claim offered for ${claimable}`);
+      if (claimed) await page.click('#sidebarWalletSummary button');
+      else await page.evaluate(() => window.claimRewards()); // the action reached another way
       await waitForToast(page, toastText);
       assert.equal((await toasts(page)).at(-1).type, type);
       assert.equal((await logMessages(page)).at(-1), line);
       const after = await stateOf(page, 'balance', 'claimable');
-      close(after.balance, before.balance + claimable, `balance after claiming ${claimable}`);
-      assert.equal(after.claimable, 0);
-      assert.deepEqual(await page.evaluate(() => [localStorage.getItem('claimable'), Number(localStorage.getItem('balance'))]), ['0', after.balance]);
+      close(after.balance, before.balance + (claimed ? claimable : 0), `balance after claiming ${claimable}`);
+      assert.equal(after.claimable, claimed ? 0 : claimable);
+      if (claimed) assert.deepEqual(await page.evaluate(() => [localStorage.getItem('claimable'), Number(localStorage.getItem('balance'))]), ['0', after.balance]);
       // A claim first writes the node's open accrual, when the node ran since the last one.
       const written = (await page.evaluate((a) => window.RewardLedger.get(a), address)).slice(entries).filter((e) => e.type !== 'node_reward');
-      if (claimable > 0) {
+      if (claimed) {
         assert.deepEqual(written.map((e) => [e.type, e.source, e.amount]), [['claim', 'node_rewards', claimable]]);
       } else {
         assert.deepEqual(written, [], 'nothing claimed, nothing written');
@@ -339,7 +346,9 @@ describe('node controls against the test network', () => {
     assert.equal(await page.evaluate(() => localStorage.getItem('engagement_active')), 'true');
     assert.equal(await text(page, '#engagementStatus'), 'Running');
 
-    // VeltClick: its own stake, a pause and a resume that stakes nothing more.
+    // VeltClick: its own stake, in a field shown beside Start, a pause and a
+    // resume that stakes nothing more.
+    assert.equal(await page.isVisible('#veltclickStake'), true, 'the stake field shows with the details closed');
     await page.click("button[aria-controls='veltclickDetails']");
     assert.equal(await page.$eval("button[aria-controls='veltclickDetails']", (b) => b.getAttribute('aria-expanded')), 'true');
     await page.fill('#veltclickStake', '999');

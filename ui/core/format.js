@@ -3,6 +3,14 @@
 export const fixed2 = (n) => Number(n || 0).toFixed(2);
 export const fixed6 = (n) => Number(n || 0).toFixed(6);
 
+// Whether a VELT amount shows at 6 decimals: one that reads "0.000000" is
+// nothing to offer or to claim.
+export const showsAtSixDecimals = (amount) => Number.isFinite(amount) && Number(amount.toFixed(6)) > 0;
+
+// A chart axis value as people write numbers: digit grouping and up to 6
+// decimals, never exponent notation.
+export const axisNumber = (value) => Number(value).toLocaleString(undefined, { maximumFractionDigits: 6 });
+
 // "abcdef...wxyz": the first 6 and last 4 characters.
 export function shortAddress(address) {
   if (!address) return 'Not connected';

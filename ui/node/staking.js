@@ -8,6 +8,7 @@ import { claimAll, stakeFromFree } from '../core/money.js';
 import { render } from '../view/render.js';
 import { runtimeLog } from '../view/runtime-log.js';
 import { state } from '../core/state.js';
+import { showsAtSixDecimals } from '../core/format.js';
 
 // Moves an amount from the balance into the stake, for `source` (the node
 // kind staked for). No operation moves it back.
@@ -39,13 +40,14 @@ export function stake() {
   moveToStake(amount);
   runtimeLog(`Staked ${amount.toFixed(2)} VELT`);
   stakeMessage(`✅ Staked ${amount} VELT`, '#22c55e');
+  document.getElementById('stakeAmount').value = '';
   render();
   return undefined;
 }
 
 export function claimRewards() {
   const amount = Number(state.claimable);
-  if (!(amount > 0)) {
+  if (!showsAtSixDecimals(amount)) {
     runtimeLog('Claim requested but no rewards are ready yet');
     toast('No claimable rewards yet', 'error');
     runHook('render:feeds', state);
