@@ -59,7 +59,7 @@ describe('dashboard frame', () => {
     assert.equal(await activeTab(page), 'referral');
   });
 
-  test('the sidebar collapses on a wide window and slides on a narrow one; one bottom bar only', async () => {
+  test('the sidebar collapses on a wide window and slides on a narrow one, Escape closing it; one bottom bar only', async () => {
     const { page } = ui;
     await page.setViewportSize({ width: 901, height: 800 });
     await page.click('#sidebarToggle');
@@ -73,6 +73,12 @@ describe('dashboard frame', () => {
     assert.equal(await page.$eval('#appSidebar', (s) => s.classList.contains('open')), true);
     await page.evaluate(() => window.toggleNav());
     assert.equal(await page.$eval('#appSidebar', (s) => s.classList.contains('open')), false);
+    // Escape closes the slid-in menu, the focus back on its button.
+    await page.click('#sidebarToggle');
+    await page.focus('#navWallet');
+    await page.keyboard.press('Escape');
+    assert.equal(await page.$eval('#appSidebar', (s) => s.classList.contains('open')), false);
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'sidebarToggle');
     for (const width of [800, 700, 820, 600]) await page.setViewportSize({ width, height: 900 });
     await page.waitForTimeout(100);
     assert.equal(await page.$$eval('.mobile-nav', (n) => n.length), 1);

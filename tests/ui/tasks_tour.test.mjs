@@ -239,7 +239,11 @@ describe('tasks and the first-run gate against the test network', () => {
         await page.evaluate(() => { document.getElementById('nodeActivityCardAway').id = 'nodeActivityCard'; });
       } else {
         assert.deepEqual(at.targets, [target], `step ${i + 1}`);
-        assert.equal(at.placement, STEPS[i][3], `step ${i + 1}: the card on the step's side ${JSON.stringify(at)}`);
+        // Beside the target, never over it: on the step's side where that leaves it free.
+        const { card, target: t } = at;
+        const covers = card.left < t.right && card.right > t.left && card.top < t.bottom && card.bottom > t.top;
+        assert.equal(covers, false, `step ${i + 1}: the card covers its target ${JSON.stringify(at)}`);
+        assert.ok(['right', 'left', 'top', 'bottom'].includes(at.placement), `step ${i + 1}: ${at.placement}`);
       }
       if (i === 0) {
         assert.equal(at.placement, 'right', 'the card right of the sidebar');
@@ -412,7 +416,24 @@ describe('the way in and the tasks tab, as they look', () => {
     for (let i = 0; i < 4; i++) await page.click('#walkActionBtn');
     await tourAt(page, 4);
     await capture('tour-step-5');
-    await page.click('#walkSkipBtn');
+    // Steps 6 to 10 at both sizes: the card never covers its target.
+    const coversTarget = () => page.evaluate(() => {
+      const card = document.getElementById('walkCard').getBoundingClientRect();
+      const target = document.querySelector('.tour-target')?.getBoundingClientRect();
+      return !!target && card.left < target.right && card.right > target.left && card.top < target.bottom && card.bottom > target.top;
+    });
+    for (let i = 5; i < 10; i++) {
+      await page.click('#walkActionBtn');
+      await tourAt(page, i);
+      await capture(`tour-step-${i + 1}`, async (width) => {
+        await page.waitForTimeout(700);
+        assert.equal(await coversTarget(), false, `step ${i + 1} at ${width} px: the card covers its target`);
+      });
+    }
+    // Escape closes the tour as Skip does.
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => document.getElementById('walkthrough').classList.contains('hidden'));
+    assert.equal(await page.evaluate(() => localStorage.getItem('walkthrough_done')), 'true');
     await page.evaluate(() => window.showTab('tasks'));
     await settled(page);
     await page.click('.tasks-card .task[data-task="learn_security"]');

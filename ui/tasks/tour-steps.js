@@ -76,13 +76,28 @@ export function placeCard(target, card, placement, view) {
   return { left: clamp(left, view.width - card.width), top: clamp(top, view.height - card.height) };
 }
 
-// The card beside its target on the step's own side (clamped into the
-// window), or centred without a target. Answers the corner and the placement
+const SIDES = ['right', 'left', 'top', 'bottom'];
+const OPPOSITE = { right: 'left', left: 'right', top: 'bottom', bottom: 'top' };
+
+// Whether the card at `at` covers any of the target.
+function covers(at, card, target) {
+  return at.left < target.right && at.left + card.width > target.left && at.top < target.bottom && at.top + card.height > target.top;
+}
+
+// The card beside its target, never over it: the step's own side, then the
+// opposite one, then the other two (each clamped into the window); when no
+// side leaves the target free, centred, the target outlined by the
+// spotlight. Without a target, centred. Answers the corner and the placement
 // recorded on the card, which decides where its arrow is drawn.
 export function placeCardBeside(target, card, placement, view) {
   if (!target) return { ...placeCard(null, card, placement, view), placement: 'center' };
-  const side = ['right', 'left', 'top'].includes(placement) ? placement : 'bottom';
-  return { ...placeCard(target, card, side, view), placement: side };
+  const preferred = SIDES.includes(placement) ? placement : 'bottom';
+  const order = [preferred, OPPOSITE[preferred], ...SIDES.filter((s) => s !== preferred && s !== OPPOSITE[preferred])];
+  for (const side of order) {
+    const at = placeCard(target, card, side, view);
+    if (!covers(at, card, target)) return { ...at, placement: side };
+  }
+  return { ...placeCard(null, card, preferred, view), placement: 'center' };
 }
 
 // The stored step as a step to show: 0 when unset or not a whole number in range.

@@ -251,6 +251,12 @@ if (document.readyState === 'loading') document.addEventListener('DOMContentLoad
 else bindButtons();
 window.addEventListener('resize', placeSoon);
 window.addEventListener('scroll', placeSoon, { passive: true, capture: true });
+// Escape closes the tour as Skip does, unless a dialog above it takes the key.
+document.addEventListener('keydown', (event) => {
+  if (event.key !== 'Escape' || !tourShown() || document.querySelector('.dialog-modal')) return;
+  event.preventDefault();
+  skipWalkthrough();
+});
 // A target that moves by itself (the sidebar sliding in) is followed once it stands.
 document.addEventListener('transitionend', (event) => {
   if (!overlay()?.contains(event.target)) placeSoon();

@@ -66,6 +66,18 @@ function setWideCollapsed(sidebar, collapsed) {
   document.body.classList.toggle('sidebar-collapsed', collapsed);
 }
 
+// Escape closes the slid-in menu of a narrow window (dialogs and the tour
+// take the key first), and the focus goes back to the menu button.
+function closeNarrowMenu(event) {
+  if (event.key !== 'Escape' || event.defaultPrevented || !isNarrow()) return;
+  const sidebar = document.getElementById('appSidebar');
+  if (!sidebar?.classList.contains('open') || document.querySelector('.dialog-modal')) return;
+  event.preventDefault();
+  sidebar.classList.remove('open');
+  document.getElementById('sidebarToggle')?.focus();
+}
+document.addEventListener('keydown', closeNarrowMenu);
+
 export function toggleNav() {
   const sidebar = document.getElementById('appSidebar');
   if (!sidebar) return;

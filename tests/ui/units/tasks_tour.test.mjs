@@ -33,20 +33,24 @@ test('the card beside its target on the step\'s side, kept 16 px inside the wind
   for (const [placement, t, card, view, expected] of cases) assert.deepEqual(placeCard(t, card, placement, view), expected, `${placement} ${JSON.stringify(t)}`);
 });
 
-test('the card keeps the step\'s side, clamped into the window; without a target it is centred', () => {
+test('the card takes the step\'s side, else the one that leaves its target free, else the centre; without a target it is centred', () => {
   const cases = [
     // the step's placement, target, placement recorded
     ['right', box(300, 300, 200, 100), 'right'],
-    ['right', box(900, 300, 260, 100), 'right'], // no room on the right: clamped, not moved to another side
-    ['top', box(300, 40, 400, 300), 'top'],
-    ['left', box(20, 60, 900, 300), 'left'],
-    ['sideways', box(300, 200, 400, 400), 'bottom'], // any other placement is "bottom"
+    ['right', box(900, 300, 260, 100), 'left'], // clamped on the right it would cover the target: the opposite side
+    ['top', box(300, 40, 400, 300), 'bottom'],
+    ['left', box(20, 60, 900, 300), 'bottom'], // neither side nor the top is free
+    ['sideways', box(300, 200, 400, 400), 'right'], // any other placement is "bottom" first
+    ['bottom', box(16, 16, 1168, 768), 'center'], // the target fills the window
   ];
+  const overlaps = (at, t) => at.left < t.right && at.left + CARD.width > t.left && at.top < t.bottom && at.top + CARD.height > t.top;
   for (const [placement, t, recorded] of cases) {
+    const what = `${placement} ${JSON.stringify(t)}`;
     const at = placeCardBeside(t, CARD, placement, VIEW);
-    assert.equal(at.placement, recorded, `${placement} ${JSON.stringify(t)}`);
-    assert.deepEqual({ left: at.left, top: at.top }, placeCard(t, CARD, recorded, VIEW));
+    assert.equal(at.placement, recorded, what);
+    assert.deepEqual({ left: at.left, top: at.top }, placeCard(recorded === 'center' ? null : t, CARD, recorded, VIEW), what);
     assert.ok(at.left >= 16 && at.top >= 16 && at.left + CARD.width <= VIEW.width - 16 && at.top + CARD.height <= VIEW.height - 16, JSON.stringify(at));
+    if (recorded !== 'center') assert.equal(overlaps(at, t), false, `${what}: the card covers its target`);
   }
   assert.deepEqual(placeCardBeside(null, CARD, 'right', VIEW), { left: 420, top: 300, placement: 'center' });
 });
