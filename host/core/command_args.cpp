@@ -165,6 +165,14 @@ Result<std::vector<std::string>> CommandArgs::string_list(std::string_view key) 
   return list;
 }
 
+Result<std::optional<double>> CommandArgs::optional_number(std::string_view key) const {
+  const Json* v = find(key);
+  if (!v || v->is_null()) return std::optional<double>{};
+  if (!v->is_number() || !std::isfinite(v->get<double>()))
+    return invalid(key, "invalid type: " + describe_json_value(*v) + ", expected a number");
+  return std::optional<double>{v->get<double>()};
+}
+
 Result<Json> CommandArgs::optional_object(std::string_view key) const {
   const Json* v = find(key);
   if (!v || v->is_null()) return Json::object();

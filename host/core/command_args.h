@@ -30,6 +30,8 @@ class CommandArgs {
   Result<std::vector<std::string>> string_list(std::string_view key) const;
   // Missing or null: an empty object; an object: that object.
   Result<Json> optional_object(std::string_view key) const;
+  // A finite number, or nothing when the key is absent or null.
+  Result<std::optional<double>> optional_number(std::string_view key) const;
 
  private:
   const Json* find(std::string_view key) const;

@@ -1,8 +1,9 @@
 // The page bridge: one global object through which a page reaches the host.
 // Every shell backend injects this same file, right after a `transport` object
-// of its own with two functions:
+// of its own with two functions and its kind:
 //   transport.invoke(command, args) -> Promise (value, or rejection with a text)
 //   transport.subscribe(eventName, deliver(payload))
+//   transport.shell: "window" (the program's window, with its tray) or "browser"
 (function installPageBridge(transport) {
   'use strict';
   if (window.__VELTRANE__) return;
@@ -66,6 +67,7 @@
   }
 
   const bridge = Object.freeze({
+    shell: transport.shell === 'window' ? 'window' : 'browser',
     core: Object.freeze({ invoke }),
     event: Object.freeze({ listen }),
     app: Object.freeze({

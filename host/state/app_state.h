@@ -27,6 +27,17 @@ class AppState {
     wallet_ = std::move(key);
   }
 
+  // The wallet's confirmed balance as the pages show it, for the tray's
+  // status line; nothing while no wallet is open.
+  void set_shown_balance(std::optional<double> balance) {
+    std::lock_guard lock(balance_mutex_);
+    shown_balance_ = balance;
+  }
+  std::optional<double> shown_balance() const {
+    std::lock_guard lock(balance_mutex_);
+    return shown_balance_;
+  }
+
   // Runs f with the node key (const SigningKey&) under its lock.
   template <class F>
   decltype(auto) with_node_key(F&& f) const {
@@ -37,6 +48,8 @@ class AppState {
  private:
   std::mutex wallet_mutex_;
   std::optional<SigningKey> wallet_;
+  mutable std::mutex balance_mutex_;
+  std::optional<double> shown_balance_;
   mutable std::mutex node_key_mutex_;
   SigningKey node_key_;
 };

@@ -32,6 +32,10 @@ void add_wallet_commands(Router& router, AppState& state, Dialogs& dialogs) {
         return wallet_backup_keystore(state, dialogs, pin, path);
       },
       str("pin"), opt_str("path"));
+  // The balance the pages show, for the tray's status line (null: locked).
+  command(
+      router, {"tray_status", Lane::shell},
+      [&state](const std::optional<double>& balance) { state.set_shown_balance(balance); }, opt_number("balance"));
   command(router, {"wallet_public_key", Lane::wallet}, [&state] { return wallet_public_key(state); });
   command(router, {"wallet_exists", Lane::wallet}, [] { return wallet_exists(); });
   command(

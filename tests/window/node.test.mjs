@@ -3,19 +3,22 @@
 // record is written, so the embedded Firebase and Chart.js modules are known
 // to load and connect under the window's own security policy.
 import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import readline from 'node:readline';
 import { after, before, test } from 'node:test';
 
 import { buildDir } from '../e2e/bridge_process.mjs';
 import { startNetwork, tempDir } from '../peers/network/network_process.mjs';
 import { startDatabase } from '../peers/registry/database_process.mjs';
 import { writeDeployment } from '../ui/test_deployment.mjs';
-import { startDriver } from './webdriver.mjs';
+import { startDriver, x11 } from './webdriver.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-let dataHome, driver, network, db, session;
+let dataHome, driver, network, db, session, trayHost;
+const trayLines = [];
 
 async function waitFor(what, pred, ms = 20000) {
   const until = Date.now() + ms;
@@ -28,6 +31,12 @@ async function waitFor(what, pred, ms = 20000) {
 }
 
 before(async () => {
+  // A tray host, which reads the tray icon's menu.
+  trayHost = spawn('/usr/bin/python3', ['tests/peers/tray_host.py'], { stdio: ['pipe', 'pipe', 'inherit'] });
+  await new Promise((resolve) => readline.createInterface({ input: trayHost.stdout }).on('line', (line) => {
+    trayLines.push(line);
+    if (line === 'ready') resolve();
+  }));
   dataHome = fs.mkdtempSync(path.join(os.tmpdir(), 'veltrane-window-node-'));
   network = await startNetwork();
   db = await startDatabase();
@@ -38,6 +47,7 @@ before(async () => {
 after(async () => {
   await session?.end().catch(() => {});
   driver?.stop();
+  trayHost?.kill();
   await db?.stop();
   await network?.stop();
   fs.rmSync(dataHome, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
@@ -95,6 +105,22 @@ test('the storage node started from the dashboard beats, charts and registers', 
   await session.runAsync('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 300)));');
   fs.mkdirSync(path.join(buildDir, 'test-artifacts'), { recursive: true });
   fs.writeFileSync(path.join(buildDir, 'test-artifacts', 'window-node.png'), await session.screenshot());
+
+  // The tray says how the node is and what the wallet holds.
+  const menu = (labels) => waitFor(`the tray menu "${labels}"`, () => trayLines.includes(`menu ${labels}`), 20000);
+  await menu('Node running - 5.00 VELT|Show Veltrane Node|Stop node|Quit');
+
+  // Quitting while the node runs asks first; closing the question keeps it running.
+  x11('ctrl-q', 'Veltrane Node');
+  await waitFor('the quit question', () => x11('others', 'Veltrane Node').split('\n').includes('Quit Veltrane Node'));
+  x11('close-others', 'Veltrane Node');
+  await waitFor('the question closed', () => !x11('others', 'Veltrane Node').includes('Quit Veltrane Node'));
+  assert.equal(await session.run('return window.state.nodeRunning'), true);
+
+  // The tray's Stop node stops it as the page's own button does.
+  trayHost.stdin.write('click Stop node\n');
+  await waitFor('the node stopped', async () => (await session.run('return window.state.nodeRunning')) === false);
+  await menu('Node stopped - 5.00 VELT|Show Veltrane Node|Start node|Quit');
   await session.run('window.Worker.stop()');
 });
 

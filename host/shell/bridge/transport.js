@@ -41,5 +41,6 @@ const transport = (() => {
     });
   }
 
-  return { invoke, subscribe };
+  // A browser's tab: no window of the program's own, no tray.
+  return { invoke, subscribe, shell: 'browser' };
 })();

@@ -63,8 +63,33 @@ struct Setup {
   MainWindow* window;
   Tray* tray;
   GApplication* application;
+  Application* host;
   bool first_activation;
 };
+
+// Quitting stops the node: while it runs, Quit (Ctrl+Q, the tray's Quit)
+// asks first. A second Quit while the question is open does nothing.
+void request_quit(Setup* s) {
+  static bool asking = false;
+  if (asking) return;
+  if (s->host->node().running()) {
+    asking = true;
+    GtkWindow* parent = gtk_widget_get_visible(GTK_WIDGET(s->window->window())) ? s->window->window() : nullptr;
+    GtkWidget* dialog =
+        gtk_message_dialog_new(parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                               GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "Quit and stop the node?");
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog),
+                                             "The node stops running until Veltrane Node is started again.");
+    gtk_dialog_add_buttons(GTK_DIALOG(dialog), "Cancel", GTK_RESPONSE_CANCEL, "Quit", GTK_RESPONSE_ACCEPT, nullptr);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+    gtk_window_set_title(GTK_WINDOW(dialog), "Quit Veltrane Node");
+    const int answer = gtk_dialog_run(GTK_DIALOG(dialog));
+    gtk_widget_destroy(dialog);
+    asking = false;
+    if (answer != GTK_RESPONSE_ACCEPT) return;
+  }
+  g_application_quit(s->application);
+}
 
 }  // namespace
 
@@ -150,11 +175,23 @@ int run_desktop(int argc, char** argv) {
   gtk_application_add_window(application, window.window());
   events.attach(&window);
   dialogs.attach(window.window());
-  const auto quit = [gapp] { g_application_quit(gapp); };
-
   // The setup step: the tray icon, and closing the window only hides it.
-  Tray tray([&window] { window.show_and_focus(); }, quit);
-  Setup setup{&window, &tray, gapp, true};
+  Setup setup{&window, nullptr, gapp, host->app.get(), true};
+  Application& app = *host->app;
+  Tray tray(TrayActions{
+      [&window] { window.show_and_focus(); },
+      // The pages start and stop the node (they hold its stake and state);
+      // while the wallet is locked the window shows, where it is unlocked.
+      [&events, &window, &app] {
+        events.emit("tray:toggle-node", "null");
+        if (!app.state().shown_balance()) window.show_and_focus();
+      },
+      [&setup] { request_quit(&setup); },
+      [&app] {
+        return TrayStatus{app.node().running(), app.state().shown_balance()};
+      },
+  });
+  setup.tray = &tray;
   // Started hidden, the window shows after all when no tray icon appears to bring it up.
   if (hidden)
     g_timeout_add_seconds(
@@ -190,11 +227,11 @@ int run_desktop(int argc, char** argv) {
   GtkAccelGroup* keys = gtk_accel_group_new();
   gtk_accel_group_connect(
       keys, GDK_KEY_q, GDK_CONTROL_MASK, GTK_ACCEL_VISIBLE,
-      g_cclosure_new(G_CALLBACK(+[](GtkAccelGroup*, GObject*, guint, GdkModifierType, gpointer app) -> gboolean {
-                       g_application_quit(G_APPLICATION(app));
+      g_cclosure_new(G_CALLBACK(+[](GtkAccelGroup*, GObject*, guint, GdkModifierType, gpointer data) -> gboolean {
+                       request_quit(static_cast<Setup*>(data));
                        return TRUE;
                      }),
-                     gapp, nullptr));
+                     &setup, nullptr));
   gtk_window_add_accel_group(window.window(), keys);
   g_object_unref(keys);
   // SIGTERM and SIGINT end the program as Quit does: the main loop ends, the

@@ -44,5 +44,6 @@ const transport = (() => {
     subscribers.get(name).push(deliver);
   }
 
-  return { invoke, subscribe };
+  // The program's own window, with its tray icon.
+  return { invoke, subscribe, shell: 'window' };
 })();

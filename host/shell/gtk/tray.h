@@ -1,26 +1,44 @@
 #pragma once
-// The tray icon: an AppIndicator whose menu shows and focuses the window, or
+// The tray icon: an AppIndicator whose menu says how the node is and what
+// the wallet holds, and shows the window, starts or stops the node, or
 // quits. Whether a tray host shows it decides what closing the window does.
 #include <libayatana-appindicator/app-indicator.h>
 
 #include <functional>
+#include <optional>
 
 namespace veltrane {
 
+struct TrayStatus {
+  bool node_running = false;
+  std::optional<double> balance;  // nothing while no wallet is open
+};
+
+struct TrayActions {
+  std::function<void()> show_window;
+  std::function<void()> toggle_node;
+  std::function<void()> quit;
+  std::function<TrayStatus()> status;
+};
+
 class Tray {
  public:
-  Tray(std::function<void()> show_window, std::function<void()> quit);
+  explicit Tray(TrayActions actions);
   ~Tray();
   Tray(const Tray&) = delete;
   Tray& operator=(const Tray&) = delete;
 
   // True while a StatusNotifier host shows the icon.
   bool visible() const { return visible_; }
+  // Reads the status again and updates the menu's texts (also every 5 s).
+  void refresh();
 
  private:
   AppIndicator* indicator_ = nullptr;
-  std::function<void()> show_window_;
-  std::function<void()> quit_;
+  TrayActions actions_;
+  GtkWidget* status_item_ = nullptr;
+  GtkWidget* node_item_ = nullptr;
+  guint refresh_timer_ = 0;
   bool visible_ = false;
 };
 
