@@ -6,7 +6,8 @@
 # start-up within 1.15x, memory within 1.10x); the figures are medians. Then
 # the CPU each uses in a minute idle on its first page, shown (after the lock
 # screen's own pause for a window nobody touches) and hidden (targets: at
-# most 1 s and 0.5 s per minute).
+# most 1 s and 0.5 s per minute); before that, the CPU per minute while the
+# lock screen's decorative motion runs (target: at most 3 s).
 #   bench/window.sh [idle-seconds] [runs] [cpu-seconds]   (defaults 60, 5 and 60)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -60,6 +61,8 @@ idle_cpu() {
   ours=$("$build/bench/bench_window" "$cpu_span" cpu)
   mini=$("$build/bench/bench_minimal_window" "$cpu_span" cpu)
   field() { awk -v k="$1" '$1 == k {print $2}' <<<"$2"; }
+  printf "CPU while the lock screen's motion runs, per minute: ours %.2f s, minimal %.2f s (target <= 3)\n" \
+    "$(field cpu_animating_per_min_s "$ours")" "$(field cpu_animating_per_min_s "$mini")"
   printf "CPU idle on the lock screen per %s s: shown ours %.2f s, minimal %.2f s (target <= 1); hidden ours %.2f s, minimal %.2f s (target <= 0.5)\n" \
     "$cpu_span" "$(field cpu_shown_s "$ours")" "$(field cpu_shown_s "$mini")" "$(field cpu_hidden_s "$ours")" "$(field cpu_hidden_s "$mini")"
 }

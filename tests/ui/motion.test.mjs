@@ -148,26 +148,43 @@ describe('decorative motion on the lock screen', () => {
 
   test('the spinning grid covers the globe throughout and its loop has no seam', async () => {
     const { page } = ui;
-    // Everything stopped at its start, the grid at `gridMs` into its loop;
-    // whether the grid's layer covers the whole globe there.
+    // Everything stopped at its start, the grid at `gridMs` into its loop
+    // ("last": its last moment); whether the grid's layer covers the whole
+    // globe there, and how far it has slid.
     const stopAt = (gridMs) =>
       page.evaluate((gridMs) => {
+        let duration = 0;
         for (const a of document.getAnimations()) {
           a.pause();
           const isGrid = a.effect.target.classList.contains('globe-grid');
-          a.currentTime = !isGrid ? 0 : gridMs === 'last' ? a.effect.getTiming().duration - 1 : gridMs;
+          if (isGrid) duration = a.effect.getTiming().duration;
+          a.currentTime = !isGrid ? 0 : gridMs === 'last' ? duration - 1 : gridMs;
         }
         const globe = document.querySelector('.globe').getBoundingClientRect();
-        const grid = document.querySelector('.globe-grid').getBoundingClientRect();
-        return grid.left <= globe.left && grid.right >= globe.right && grid.top <= globe.top && grid.bottom >= globe.bottom;
+        const gridEl = document.querySelector('.globe-grid');
+        const grid = gridEl.getBoundingClientRect();
+        return {
+          covered: grid.left <= globe.left && grid.right >= globe.right && grid.top <= globe.top && grid.bottom >= globe.bottom,
+          slid: new DOMMatrix(getComputedStyle(gridEl).transform).e,
+          duration,
+        };
       }, gridMs);
     const shot = () => page.locator('.hero-globe').screenshot();
     try {
-      assert.equal(await stopAt(0), true, 'covered at the start of the loop');
+      const start = await stopAt(0);
+      assert.equal(start.covered, true, 'covered at the start of the loop');
       const first = await shot();
-      assert.equal(await stopAt('last'), true, 'covered at the end of the loop');
-      const last = await shot();
-      assert.equal(await pixelDifference(page, first, last), 0, 'the last frame of the loop matches its first');
+      // The pattern repeats every cell (20 px): a tenth of the loop looks like its start.
+      const oneCell = await stopAt(start.duration / 10 + 1);
+      assert.equal(oneCell.slid, 20);
+      assert.equal(await pixelDifference(page, first, await shot()), 0, 'one cell on, the grid looks as at the start');
+      // The grid moves in equal steps, and the step from the loop's last
+      // moment back to its start is one of them: ten cells, no jump.
+      const last = await stopAt('last');
+      assert.equal(last.covered, true, 'covered at the end of the loop');
+      const step = (await stopAt(start.duration / 70 + 1)).slid;
+      assert.ok(step > 0 && step < 5, `a step of ${step} px`);
+      assert.ok(Math.abs(200 - last.slid - step) < 0.01, `the last step ends at ${last.slid} + ${step} px, not 200`);
     } finally {
       // Animations once driven from script no longer follow the style sheet.
       await openLockScreen(page, pages.url);
