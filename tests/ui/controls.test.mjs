@@ -58,6 +58,11 @@ function calm(tab) {
   sidebar.classList.remove('open');
   if (window.innerWidth > 900 && sidebar.classList.contains('collapsed')) window.toggleNav();
   if (document.querySelector('.tab.active')?.id !== tab) window.showTab(tab);
+  // Something to claim, so that Claim is offered.
+  if (!(window.state.claimable >= 0.01)) {
+    window.state.claimable = 0.25;
+    window.render();
+  }
 }
 
 async function walkButtons(page) {
