@@ -33,6 +33,7 @@ import './node/node-runtime.js';
 import './node/proofs.js';
 import './dashboard/dashboard-ticker.js';
 import './dashboard/tray-status.js';
+import './settings/notifications.js';
 import './node/staking.js';
 import './node/node-kinds.js';
 import './node/veltclick.js';

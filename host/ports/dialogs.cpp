@@ -11,5 +11,6 @@ Result<std::optional<std::string>> Dialogs::open_file(const std::string&) { retu
 Result<std::optional<std::string>> Dialogs::save_file(const std::string&, const std::string&) {
   return error(kNoWindow);
 }
+Status Dialogs::notify(const std::string&, const std::string&) { return error("NO_DESKTOP_NOTIFICATIONS"); }
 
 }  // namespace veltrane

@@ -27,6 +27,11 @@ Result<Json> path_answer(Result<std::optional<std::string>> chosen) {
 }  // namespace
 
 void add_dialog_commands(Router& router, Dialogs& dialogs) {
+  // The pages' notifications (when the participant allows them): title and body as text.
+  command(
+      router, {"notify", Lane::shell},
+      [&dialogs](const std::string& title, const std::string& body) { return dialogs.notify(title, body); },
+      str("title"), str("body"));
   command(
       router, {plugin_command("dialog", "message"), Lane::dialogs, PageAccess::host_only},
       [&dialogs](const Text& title, const Text& message, const Json& options) {

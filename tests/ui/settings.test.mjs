@@ -353,3 +353,62 @@ describe('settings outside the desktop host', () => {
     }
   });
 });
+
+// The browser's notifications, seen as the page makes them.
+function recordNotifications() {
+  const Original = window.Notification;
+  window.__notices = [];
+  class Recorded extends Original {
+    constructor(title, options) {
+      window.__notices.push([title, options?.body]);
+      super(title, options);
+    }
+    static get permission() { return Original.permission; }
+    static requestPermission(...args) { return Original.requestPermission(...args); }
+  }
+  window.Notification = Recorded;
+}
+
+describe('notifications through the headless bridge', () => {
+  let session, ui;
+  before(async () => {
+    session = await pageFixture({ open: 'dashboard', initScripts: [recordNotifications] });
+    ({ ui } = session);
+    await ui.context.grantPermissions(['notifications'], { origin: new URL(session.url).origin });
+  });
+  after(() => session?.stop());
+
+  test('offline for more than 2 minutes, back online, rewards at most once an hour; off means none', async () => {
+    const { page } = ui;
+    const notices = () => page.evaluate(() => window.__notices.splice(0));
+    const check = (at) => page.evaluate((t) => window.checkNotifications(t), at);
+    const now = await page.evaluate(() => Date.now());
+    await page.evaluate((t) => Object.assign(window.state, { nodeRunning: true, networkOfflineSince: t, claimable: 0 }), now);
+    await check(now + 60_000);
+    assert.deepEqual(await notices(), [], 'a minute offline is not yet worth a notice');
+    await check(now + 3 * 60_000);
+    await check(now + 4 * 60_000);
+    assert.deepEqual(await notices(), [['Node offline', 'Your node has not reached the network for 3 minutes.']], 'once per outage');
+    await page.evaluate(() => { window.state.networkOfflineSince = null; });
+    await check(now + 5 * 60_000);
+    assert.deepEqual(await notices(), [['Node back online', 'Your node reaches the network again.']]);
+
+    await page.evaluate(() => { window.state.claimable = 0.0000004; });
+    await check(now);
+    assert.deepEqual(await notices(), [], 'an amount that does not show is no reward ready');
+    await page.evaluate(() => { window.state.claimable = 1.5; });
+    await check(now);
+    await check(now + 59 * 60_000);
+    assert.deepEqual(await notices(), [['Rewards ready to claim', '1.500000 VELT is ready to claim.']]);
+    await check(now + 61 * 60_000);
+    assert.equal((await notices()).length, 1, 'again after an hour');
+
+    // Off: none at all.
+    await openSection(page, 'preferences');
+    await page.uncheck('#notifToggle');
+    await page.evaluate((t) => Object.assign(window.state, { networkOfflineSince: t }), now);
+    await check(now + 3 * 60 * 60_000);
+    assert.deepEqual(await notices(), []);
+    assert.deepEqual(ui.errors, []);
+  });
+});

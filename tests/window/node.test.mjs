@@ -17,8 +17,19 @@ import { writeDeployment } from '../ui/test_deployment.mjs';
 import { startDriver, x11 } from './webdriver.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-let dataHome, driver, network, db, session, trayHost;
+let dataHome, driver, network, db, session, trayHost, notices;
 const trayLines = [];
+const noticeLines = [];
+
+// A test peer on the session bus, its lines kept; answers once it says "ready".
+async function startPeer(script, stdin, lines) {
+  const child = spawn('/usr/bin/python3', [script], { stdio: [stdin, 'pipe', 'inherit'] });
+  await new Promise((resolve) => readline.createInterface({ input: child.stdout }).on('line', (line) => {
+    lines.push(line);
+    if (line === 'ready') resolve();
+  }));
+  return child;
+}
 
 async function waitFor(what, pred, ms = 20000) {
   const until = Date.now() + ms;
@@ -31,12 +42,9 @@ async function waitFor(what, pred, ms = 20000) {
 }
 
 before(async () => {
-  // A tray host, which reads the tray icon's menu.
-  trayHost = spawn('/usr/bin/python3', ['tests/peers/tray_host.py'], { stdio: ['pipe', 'pipe', 'inherit'] });
-  await new Promise((resolve) => readline.createInterface({ input: trayHost.stdout }).on('line', (line) => {
-    trayLines.push(line);
-    if (line === 'ready') resolve();
-  }));
+  // A tray host, which reads the tray icon's menu, and a notification server.
+  trayHost = await startPeer('tests/peers/tray_host.py', 'pipe', trayLines);
+  notices = await startPeer('tests/peers/notification_listener.py', 'ignore', noticeLines);
   dataHome = fs.mkdtempSync(path.join(os.tmpdir(), 'veltrane-window-node-'));
   network = await startNetwork();
   db = await startDatabase();
@@ -48,6 +56,7 @@ after(async () => {
   await session?.end().catch(() => {});
   driver?.stop();
   trayHost?.kill();
+  notices?.kill();
   await db?.stop();
   await network?.stop();
   fs.rmSync(dataHome, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
@@ -121,6 +130,12 @@ test('the storage node started from the dashboard beats, charts and registers', 
   trayHost.stdin.write('click Stop node\n');
   await waitFor('the node stopped', async () => (await session.run('return window.state.nodeRunning')) === false);
   await menu('Node stopped - 5.00 VELT|Show Veltrane Node|Start node|Quit');
+
+  // Rewards ready to claim reach the desktop as a notification, once an hour.
+  await session.run('window.state.claimable = 0.5; window.checkNotifications(); window.checkNotifications();');
+  await waitFor('the notification', () => noticeLines.includes('notify Rewards ready to claim|0.500000 VELT is ready to claim.'));
+  await sleep(500);
+  assert.equal(noticeLines.filter((l) => l.startsWith('notify ')).length, 1, 'once within the hour');
   await session.run('window.Worker.stop()');
 });
 

@@ -3,6 +3,7 @@
 import { apiUrl, fetchJson, record } from '../webapi/api.js';
 import { deployment } from '../deployment.js';
 import { registerFeature } from '../core/features.js';
+import { runHook } from '../core/hooks.js';
 import { openExternal } from '../view/links.js';
 import { toast } from '../view/toasts.js';
 import { isDesktopMode, pageBridge } from '../core/host.js';
@@ -83,6 +84,7 @@ export async function updateNode() {
       }
       if (compareVersions(current, latest) < 0) {
         runtimeLog(`Update available: ${current} -> ${latest}`);
+        runHook('notify:update', { version: latest });
         toast(`Update ${latest} available. Opening installer download.`, 'info', 5000);
         try {
           await openExternal(installer);

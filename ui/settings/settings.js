@@ -3,6 +3,7 @@
 // endpoint of the selected network, and the danger zone.
 import { getApiBase } from '../webapi/api.js';
 import { registerFeature } from '../core/features.js';
+import { runHook } from '../core/hooks.js';
 import { alert } from '../view/dialogs.js';
 import { toast } from '../view/toasts.js';
 import { normalizeApiBase } from '../webapi/ledger-text.js';
@@ -169,6 +170,7 @@ export function toggleNotif(box) {
   settings.preferences.notifications = on;
   writeSettings(settings);
   toast(on ? 'Notifications Enabled' : 'Notifications Disabled', 'info');
+  if (on) runHook('notify:allowed');
 }
 
 // The endpoint is kept for the selected network and used from now on by the

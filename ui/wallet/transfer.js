@@ -9,6 +9,7 @@ import {
 } from '../webapi/api.js';
 import { showBusy } from '../view/busy.js';
 import { registerFeature } from '../core/features.js';
+import { runHook } from '../core/hooks.js';
 import { toast } from '../view/toasts.js';
 import { isDesktopMode } from '../core/host.js';
 import { syncLedgerAccount } from '../webapi/ledger.js';
@@ -57,7 +58,9 @@ export async function sendVELT() {
       runtimeLog(`On-chain transfer not confirmed: ${code}`);
       toast(NOT_CONFIRMED, 'error');
     } else {
-      toast(TRANSFER_MESSAGES[code] ?? 'Unable to submit on-chain transfer', 'error');
+      const reason = TRANSFER_MESSAGES[code] ?? 'Unable to submit on-chain transfer';
+      toast(reason, 'error');
+      runHook('notify:transfer', { confirmed: false, reason });
     }
   } finally {
     sending = false;
@@ -138,6 +141,7 @@ function confirmTransfer({ balance, txId }, { recipient, amount, address, networ
   for (const field of [byId('sendAddress'), byId('sendAmount')]) if (field) field.value = '';
   render();
   toast('On-chain transfer confirmed', 'success');
+  runHook('notify:transfer', { confirmed: true, amount });
 }
 
 registerFeature({ actions: { sendVELT }, facilities: { serializeLedgerPayload } });

@@ -111,4 +111,24 @@ Result<bool> GtkDialogs::confirm(const std::string& title, const std::string& te
   });
 }
 
+Status GtkDialogs::notify(const std::string& title, const std::string& body) {
+  struct Note {
+    std::string title;
+    std::string body;
+  };
+  g_main_context_invoke_full(
+      nullptr, G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        auto* note = static_cast<Note*>(data);
+        if (GApplication* app = g_application_get_default()) {
+          g_autoptr(GNotification) shown = g_notification_new(note->title.c_str());
+          g_notification_set_body(shown, note->body.c_str());
+          g_application_send_notification(app, nullptr, shown);
+        }
+        return G_SOURCE_REMOVE;
+      },
+      new Note{title, body}, [](gpointer data) { delete static_cast<Note*>(data); });
+  return done();
+}
+
 }  // namespace veltrane

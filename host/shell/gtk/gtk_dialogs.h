@@ -20,6 +20,8 @@ class GtkDialogs final : public Dialogs {
   Result<bool> confirm(const std::string& title, const std::string& text) override;
   Result<std::optional<std::string>> open_file(const std::string& title) override;
   Result<std::optional<std::string>> save_file(const std::string& title, const std::string& suggested_name) override;
+  // Through the GtkApplication (GNotification), on the main thread.
+  Status notify(const std::string& title, const std::string& body) override;
 
  private:
   std::optional<std::string> choose(GtkFileChooserAction action, const std::string& title, const std::string& name);

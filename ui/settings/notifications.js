@@ -1,0 +1,79 @@
+// Desktop notifications, while the Settings toggle "Enable Notifications" is
+// on (off means none): the node offline for more than 2 minutes and back
+// online, rewards ready to claim (at most once an hour), an update
+// available, a transfer confirmed or refused. The window program shows them
+// through the host; a browser tab through the headless bridge with the
+// browser's notifications, once the person allowed them.
+import { registerFeature } from '../core/features.js';
+import { invokeSafe, isDesktopMode, pageBridge } from '../core/host.js';
+import { showsAtSixDecimals } from '../core/format.js';
+import { state } from '../core/state.js';
+import { readSettings } from './settings-store.js';
+
+export const OFFLINE_NOTICE_MS = 2 * 60 * 1000;
+export const REWARDS_NOTICE_GAP_MS = 60 * 60 * 1000;
+const CHECK_MS = 15_000;
+
+const enabled = () => readSettings().preferences.notifications === true;
+const inWindow = () => isDesktopMode() && pageBridge()?.shell === 'window';
+const browserNotices = () => typeof window.Notification === 'function';
+
+// Shows one notification, or nothing when they are off or not allowed.
+export function notifyUser(title, body) {
+  if (!enabled()) return;
+  if (inWindow()) {
+    invokeSafe('notify', { title, body }).catch((err) => console.warn('The notification was not shown', err));
+  } else if (browserNotices() && window.Notification.permission === 'granted') {
+    try {
+      new window.Notification(title, { body });
+    } catch (err) {
+      console.warn('The notification was not shown', err);
+    }
+  }
+}
+
+// Turning notifications on in a browser asks the browser's permission.
+export function askNotificationPermission() {
+  if (inWindow() || !browserNotices() || window.Notification.permission !== 'default') return;
+  Promise.resolve(window.Notification.requestPermission()).catch(() => {});
+}
+
+let offlineNoticed = false;
+let lastRewardsNotice = -Infinity;
+
+// What the node and the rewards call for now; run every 15 s while the
+// dashboard runs (and by the tests at will).
+export function checkNotifications(now = Date.now()) {
+  const since = state.networkOfflineSince;
+  const offline = state.nodeRunning === true && typeof since === 'number' && Number.isFinite(since);
+  if (offline && !offlineNoticed && now - since > OFFLINE_NOTICE_MS) {
+    offlineNoticed = true;
+    notifyUser('Node offline', `Your node has not reached the network for ${Math.floor((now - since) / 60000)} minutes.`);
+  } else if (!offline && offlineNoticed) {
+    offlineNoticed = false;
+    if (state.nodeRunning === true) notifyUser('Node back online', 'Your node reaches the network again.');
+  }
+  const claimable = Number(state.claimable);
+  if (showsAtSixDecimals(claimable) && now - lastRewardsNotice >= REWARDS_NOTICE_GAP_MS) {
+    lastRewardsNotice = now;
+    notifyUser('Rewards ready to claim', `${claimable.toFixed(6)} VELT is ready to claim.`);
+  }
+}
+
+let timer = null;
+function startChecks() {
+  if (timer === null) timer = setInterval(() => checkNotifications(), CHECK_MS);
+}
+
+registerFeature({
+  facilities: { notifyUser, checkNotifications },
+  hooks: {
+    'dashboard:ticker': startChecks,
+    'notify:allowed': askNotificationPermission,
+    'notify:update': ({ version }) => notifyUser('Update available', `Veltrane Node ${version} is available.`),
+    'notify:transfer': ({ confirmed, amount, reason }) => notifyUser(
+      confirmed ? 'Transfer confirmed' : 'Transfer refused',
+      confirmed ? `${Number(amount).toFixed(6)} VELT sent.` : reason,
+    ),
+  },
+});
