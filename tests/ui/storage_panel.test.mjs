@@ -359,17 +359,25 @@ describe('a picked folder that disappears', () => {
   });
 });
 
+// The dashboard on the node tab with no storage folder yet (as before the
+// host's status is known), 10 VELT to stake and 25 GB counted.
+async function pagesWithoutFolder(bridgeArgs) {
+  const env = await pagesOnNetwork({ bridgeArgs });
+  const { page } = env.ui;
+  await intoDashboard(page, env.pages.url);
+  await page.waitForFunction(() => window.state.storagePath !== '');
+  await setStored(page, [['balance', 'balance', 10], ['staked', 'staked', 0], ['storage', 'storage', 25], ['storagePath', 'storage_path', '']]);
+  await openTab(page, 'node');
+  return env;
+}
+
 describe('no folder dialog (the headless bridge without a preset answer)', () => {
   let env, ui, page, home;
   before(async () => {
     home = tempDir('veltrane-typed-folder-');
-    env = await pagesOnNetwork({});
-    ui = env.ui;
-    page = ui.page;
-    await intoDashboard(page, env.pages.url);
-    await page.waitForFunction(() => window.state.storagePath !== '');
-    await setStored(page, [['balance', 'balance', 10], ['staked', 'staked', 0], ['storage', 'storage', 25], ['storagePath', 'storage_path', '']]);
-    await openTab(page, 'node');
+    env = await pagesWithoutFolder([]);
+    ({ ui } = env);
+    ({ page } = ui);
   });
   after(async () => {
     await env?.stop();
@@ -419,14 +427,9 @@ describe('no folder dialog (the headless bridge without a preset answer)', () =>
 describe('a cancelled folder dialog', () => {
   let env, ui, page;
   before(async () => {
-    env = await pagesOnNetwork({ bridgeArgs: ['--pick-folder-cancel'] });
-    ui = env.ui;
-    page = ui.page;
-    await intoDashboard(page, env.pages.url);
-    await page.waitForFunction(() => window.state.storagePath !== '');
-    // As before the host's status is known: no folder yet.
-    await setStored(page, [['balance', 'balance', 10], ['staked', 'staked', 0], ['storage', 'storage', 25], ['storagePath', 'storage_path', '']]);
-    await openTab(page, 'node');
+    env = await pagesWithoutFolder(['--pick-folder-cancel']);
+    ({ ui } = env);
+    ({ page } = ui);
   });
   after(async () => {
     await env?.stop();
