@@ -12,7 +12,8 @@ import { readSettings } from './settings-store.js';
 
 export const OFFLINE_NOTICE_MS = 2 * 60 * 1000;
 export const REWARDS_NOTICE_GAP_MS = 60 * 60 * 1000;
-const CHECK_MS = 15_000;
+// Not the heartbeat's 15 s: a page's timers are told apart by their period.
+const CHECK_MS = 20_000;
 
 const enabled = () => readSettings().preferences.notifications === true;
 const inWindow = () => isDesktopMode() && pageBridge()?.shell === 'window';
@@ -41,7 +42,7 @@ export function askNotificationPermission() {
 let offlineNoticed = false;
 let lastRewardsNotice = -Infinity;
 
-// What the node and the rewards call for now; run every 15 s while the
+// What the node and the rewards call for now; run every 20 s while the
 // dashboard runs (and by the tests at will).
 export function checkNotifications(now = Date.now()) {
   const since = state.networkOfflineSince;
