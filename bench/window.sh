@@ -7,10 +7,13 @@
 # the CPU each uses in a minute idle on its first page, shown (after the lock
 # screen's own pause for a window nobody touches) and hidden (targets: at
 # most 1 s and 0.5 s per minute); before that, the CPU per minute while the
-# lock screen's decorative motion runs (target: at most 3 s).
+# lock screen's decorative motion runs (target: at most 3 s). Last, the
+# dashboard unlocked with the node running, shown and hidden to the tray
+# (bench/dashboard_window.mjs; targets: at most 3 s and 0.5 s per minute).
 #   bench/window.sh [idle-seconds] [runs] [cpu-seconds]   (defaults 60, 5 and 60)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/node-path.sh  # the dashboard phase runs in Node.js
 build=${VELTRANE_BUILD_DIR:-build}
 idle=${1:-60}
 runs=${2:-5}
@@ -72,3 +75,4 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 run_all
 idle_cpu
+node bench/dashboard_window.mjs "$cpu_span"

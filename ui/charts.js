@@ -3,6 +3,8 @@
 // Chart.js is the page global `Chart`; without it both charts are absent and
 // the rest of the dashboard works.
 import { registerFeature } from './core/features.js';
+import { drawWhenSeen, forgetChart } from './view/chart-drawing.js';
+import { setDisabled, setListItems, setText } from './view/dom-write.js';
 import { dailyEarnings } from './dashboard/earnings.js';
 import { axisNumber, localTime, showsAtSixDecimals } from './core/format.js';
 import { RewardLedger, state } from './core/state.js';
@@ -53,6 +55,7 @@ function showWalletEmpty(empty) {
 export function initWalletChart() {
   const canvas = canvasFor('walletChart');
   if (!canvas) return;
+  forgetChart(charts.wallet);
   charts.wallet?.destroy();
   const series = walletSeries(ledgerEntries());
   showWalletEmpty(!series.any);
@@ -67,6 +70,7 @@ export function initWalletChart() {
     },
     options: {
       responsive: true,
+      animation: false,
       plugins: { legend: { display: false } },
       scales: {
         x: { ticks: { color: TICK }, grid: { display: false } },
@@ -86,7 +90,7 @@ export function updateWalletChart(entries = ledgerEntries()) {
   chart.data.datasets[0].data = series.values;
   chart.data.datasets[0].hidden = !series.any;
   showWalletEmpty(!series.any);
-  chart.update();
+  drawWhenSeen(chart);
 }
 
 // The node chart is fed by the hook point 'node:sample' (core/node-sample.js):
@@ -95,6 +99,7 @@ export function updateWalletChart(entries = ledgerEntries()) {
 export function initNodeChart() {
   const canvas = canvasFor('nodeChart');
   if (!canvas) return;
+  forgetChart(charts.node);
   charts.node?.destroy();
   charts.node = new window.Chart(canvas, {
     type: 'line',
@@ -107,6 +112,7 @@ export function initNodeChart() {
     options: {
       responsive: true,
       maintainAspectRatio: false,
+      animation: false,
       plugins: { legend: { display: true, labels: { color: '#cbd5e1', boxWidth: 12 } } },
       scales: {
         x: { ticks: { color: TICK }, grid: { color: GRID } },
@@ -132,13 +138,10 @@ export function updateNodeChart(metrics) {
     chart.data.labels.shift();
     for (const dataset of chart.data.datasets) dataset.data.shift();
   }
-  chart.update();
+  drawWhenSeen(chart);
 }
 
-const setText = (id, text) => {
-  const el = document.getElementById(id);
-  if (el) el.textContent = text;
-};
+const setTextOf = (id, text) => setText(document.getElementById(id), text);
 
 // The figures carried over when the wallet's book began are no activity.
 const isActivity = (entry) => entry?.type !== 'opening';
@@ -159,21 +162,15 @@ export function renderRewardFeed(ledger = ledgerEntries()) {
   };
   const type = (e) => `${String(e?.type ?? '')}${onlyPending(e) ? ' (pending)' : ''}`;
   const latest = entries.length ? `${type(entries[0])} ${amount(entries[0])} VELT` : 'None';
-  setText('lastReward', latest);
-  setText('dashboardLastReward', latest);
+  setTextOf('lastReward', latest);
+  setTextOf('dashboardLastReward', latest);
   const claimable = number(state.claimable);
-  setText('claimStatus', claimText(claimable));
-  setText('dashboardClaimStatus', claimText(claimable));
+  setTextOf('claimStatus', claimText(claimable));
+  setTextOf('dashboardClaimStatus', claimText(claimable));
   // Claim is offered only for an amount that shows.
-  for (const button of document.querySelectorAll('.claim-rewards-btn')) button.disabled = !showsAtSixDecimals(claimable);
-  const list = document.getElementById('rewardFeed');
-  if (!list) return;
+  for (const button of document.querySelectorAll('.claim-rewards-btn')) setDisabled(button, !showsAtSixDecimals(claimable));
   const items = entries.length ? entries.map((e) => `${type(e)}: ${amount(e)} VELT`) : ['No reward activity yet.'];
-  list.replaceChildren(...items.map((text) => {
-    const li = document.createElement('li');
-    li.textContent = text;
-    return li;
-  }));
+  setListItems(document.getElementById('rewardFeed'), items);
 }
 
 registerFeature({

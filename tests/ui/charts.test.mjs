@@ -58,6 +58,49 @@ describe('charts and reward feed', () => {
     assert.ok(window20.series.Peers.every((v) => v === 0), 'a value that is no number counts as 0');
   });
 
+  test('a chart is drawn when its data changed and it can be seen; a render pass with nothing new writes nothing', async () => {
+    await page.evaluate(() => {
+      const chart = window.Chart.getChart('nodeChart');
+      window.__draws = 0;
+      const update = chart.update.bind(chart);
+      chart.update = (...args) => {
+        window.__draws++;
+        return update(...args);
+      };
+    });
+    const sample = async (n) => {
+      await page.clock.runFor(5000);
+      return page.evaluate((blocks) => {
+        window.updateNodeChart({ blocks });
+        return [window.__draws, window.Chart.getChart('nodeChart').data.datasets[2].data.at(-1)];
+      }, n);
+    };
+    const tab = async (id) => {
+      await page.evaluate((t) => window.showTab(t), id);
+      await page.clock.runFor(100);
+      return page.evaluate(() => window.__draws);
+    };
+    assert.deepEqual(await sample(1), [1, 1], 'drawn at once where it is seen');
+    assert.equal(await page.evaluate(() => window.Chart.getChart('nodeChart').options.animation), false, 'updates are not animated');
+    // On another tab the samples are kept but not drawn; back on the
+    // dashboard, they are drawn once.
+    await tab('wallet');
+    assert.deepEqual(await sample(2), [1, 2]);
+    assert.deepEqual(await sample(3), [1, 3]);
+    assert.equal(await tab('overview'), 2, 'drawn once on coming back');
+    // Nothing changed between two passes: no text, attribute or list is written again.
+    const writes = await page.evaluate(() => {
+      window.render();
+      const observer = new MutationObserver(() => {});
+      observer.observe(document.body, { subtree: true, childList: true, attributes: true, characterData: true });
+      window.render();
+      const records = observer.takeRecords();
+      observer.disconnect();
+      return records.map((r) => `${r.type} ${r.target.id || r.target.parentElement?.id || ''} ${r.attributeName ?? ''}`);
+    });
+    assert.deepEqual(writes, [], 'a pass with nothing new writes nothing');
+  });
+
   test('the wallet chart plots the ledger\'s earnings by day, and says so when there are none', async () => {
     const walletChart = () => page.evaluate(() => {
       const chart = window.Chart.getChart('walletChart');

@@ -14,7 +14,7 @@ import { buildDir } from '../e2e/bridge_process.mjs';
 import { startNetwork, tempDir } from '../peers/network/network_process.mjs';
 import { startDatabase } from '../peers/registry/database_process.mjs';
 import { writeDeployment } from '../ui/test_deployment.mjs';
-import { startDriver, x11 } from './webdriver.mjs';
+import { createWalletInWindow, startDriver, x11 } from './webdriver.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 let dataHome, driver, network, db, session, trayHost, notices;
@@ -63,26 +63,7 @@ after(async () => {
 });
 
 test('the storage node started from the dashboard beats, charts and registers', async () => {
-  // A new wallet, as a person makes one on the lock screen (the first-run
-  // gate and the tour have their own tests: marked as done here).
-  await waitFor('the lock screen', async () => (await session.run('return document.getElementById("createAccount").style.display')) === 'block');
-  await session.run(`
-    localStorage.setItem('onboarding_done', 'true');
-    localStorage.setItem('walkthrough_done', 'true');
-    for (const id of ['newPin', 'confirmPin']) {
-      const input = document.getElementById(id);
-      input.value = '123456';
-      input.dispatchEvent(new Event('input', { bubbles: true }));
-    }
-    document.getElementById('createWallet').click();`);
-  await waitFor('the backup screen', async () => (await session.run('return document.getElementById("backupScreen").style.display')) === 'block');
-  // Written down: the three asked words typed back.
-  await session.run(`
-    const words = [...document.querySelectorAll('#mnemonicWords .word-tile')].map((t) => t.textContent.replace(/^\\d+\\. /, ''));
-    document.getElementById('confirmBackupBtn').click();
-    for (const input of document.querySelectorAll('#phraseCheckFields input')) input.value = words[Number(input.dataset.position) - 1];
-    document.getElementById('phraseCheckConfirm').click();`);
-  await waitFor('the dashboard', async () => (await session.run('return document.getElementById("dashboard").style.display')) === 'flex');
+  await createWalletInWindow(session, waitFor);
 
   // Storage allocated in a folder of its own and a stake in place (the
   // folder dialog itself has its own test); then the storage toggle.

@@ -70,3 +70,27 @@ export async function startDriver(env = {}) {
 export function x11(action, title) {
   return execFileSync('/usr/bin/python3', [path.resolve('tests/peers/x11_window.py'), action, title], { encoding: 'utf8' }).trim();
 }
+
+// A new wallet, as a person makes one on the lock screen (the first-run gate
+// and the tour have their own tests: marked as done here), until the
+// dashboard shows. `waitFor(what, predicate)` polls.
+export async function createWalletInWindow(session, waitFor) {
+  await waitFor('the lock screen', async () => (await session.run('return document.getElementById("createAccount").style.display')) === 'block');
+  await session.run(`
+    localStorage.setItem('onboarding_done', 'true');
+    localStorage.setItem('walkthrough_done', 'true');
+    for (const id of ['newPin', 'confirmPin']) {
+      const input = document.getElementById(id);
+      input.value = '123456';
+      input.dispatchEvent(new Event('input', { bubbles: true }));
+    }
+    document.getElementById('createWallet').click();`);
+  await waitFor('the backup screen', async () => (await session.run('return document.getElementById("backupScreen").style.display')) === 'block');
+  // Written down: the three asked words typed back.
+  await session.run(`
+    const words = [...document.querySelectorAll('#mnemonicWords .word-tile')].map((t) => t.textContent.replace(/^\\d+\\. /, ''));
+    document.getElementById('confirmBackupBtn').click();
+    for (const input of document.querySelectorAll('#phraseCheckFields input')) input.value = words[Number(input.dataset.position) - 1];
+    document.getElementById('phraseCheckConfirm').click();`);
+  await waitFor('the dashboard', async () => (await session.run('return document.getElementById("dashboard").style.display')) === 'flex');
+}

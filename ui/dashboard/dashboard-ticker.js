@@ -1,6 +1,7 @@
 // The dashboard ticker: every five seconds it counts the storage node's
 // downtime while it is stopped, its uptime while it runs but the engine is
-// silent, and renders (which publishes a node sample for the chart).
+// silent, and renders while the page is shown (which publishes a node
+// sample for the chart).
 import { registerFeature } from '../core/features.js';
 import { render } from '../view/render.js';
 import { state } from '../core/state.js';
@@ -30,14 +31,19 @@ function tick() {
       storage.set('node_last_tick', now);
     }
   }
-  render();
+  // The time is counted while the page is hidden; it is drawn once it shows.
+  if (document.visibilityState === 'visible') render();
 }
 
-// Runs while the page lives; a second start does nothing.
+// Runs while the page lives; a second start does nothing. A page shown
+// again is counted and drawn at once.
 export function startDashboardTicker() {
   if (timer !== null) return;
   previousRun = Date.now();
   timer = setInterval(tick, TICK_MS);
+  document.addEventListener('visibilitychange', () => {
+    if (document.visibilityState === 'visible') tick();
+  });
 }
 
 registerFeature({ facilities: { startDashboardTicker }, hooks: { 'dashboard:ticker': startDashboardTicker } });

@@ -7,16 +7,13 @@ import {
 } from './node-listing.js';
 import { nodeTable } from './node-table.js';
 import { trendPaths } from './trend-graphic.js';
+import { setText } from '../view/dom-write.js';
 
 const byId = (id) => document.getElementById(id);
 
 let snapshot = { records: [], damaged: false };
 let find = nodeFinder([]);
 let table = null;
-
-function setText(el, text) {
-  if (el && el.textContent !== text) el.textContent = text;
-}
 
 function drawCards(container, cards) {
   const tiles = container.querySelectorAll('.tile');

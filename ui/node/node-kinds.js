@@ -10,6 +10,7 @@ import { runtimeLog } from '../view/runtime-log.js';
 import { moveToStake, stakeRefusal } from './staking.js';
 import { state } from '../core/state.js';
 import { storage } from '../core/store.js';
+import { setDisabled, setText } from '../view/dom-write.js';
 
 const byId = (id) => document.getElementById(id);
 
@@ -166,20 +167,15 @@ function renderKinds() {
   for (const [name, kind] of Object.entries(KINDS)) {
     const active = state[kind.active] === true;
     const { ids } = kind;
-    const runs = byId(ids.runs);
-    if (runs) runs.textContent = String(Number.isFinite(state[kind.runs]) ? state[kind.runs] : 0);
-    const status = byId(ids.status);
-    if (status) status.textContent = active ? 'Running' : 'Inactive';
+    setText(byId(ids.runs), String(Number.isFinite(state[kind.runs]) ? state[kind.runs] : 0));
+    setText(byId(ids.status), active ? 'Running' : 'Inactive');
     const start = byId(ids.start);
-    if (start) {
-      start.textContent = active ? 'Started' : 'Start';
-      start.disabled = active;
-    }
+    setText(start, active ? 'Started' : 'Start');
+    setDisabled(start, active);
     byId(ids.stop)?.classList.toggle('danger-active', active);
     const input = byId(ids.input);
-    if (input) input.disabled = active && !addingStake.has(name);
-    const stakeButton = byId(ids.stake);
-    if (stakeButton && input) stakeButton.textContent = input.disabled ? 'Add Stake' : 'Confirm Stake';
+    setDisabled(input, active && !addingStake.has(name));
+    if (input) setText(byId(ids.stake), input.disabled ? 'Add Stake' : 'Confirm Stake');
   }
 }
 

@@ -16,9 +16,16 @@ import { storage } from '../core/store.js';
 // A beat of the host's runtime: the last tick kept, and what a beat changes
 // drawn again: the node's status line and tiles, its figures (one sample)
 // and the storage labels. The whole dashboard is drawn by the ticker and by
-// whatever changes the rest.
+// whatever changes the rest. A hidden page draws nothing on a beat: the
+// ticker draws it all when it shows again.
+let storedTick = null;
+
 function backgroundTick() {
-  storage.set('node_last_tick', state.lastTick);
+  if (state.lastTick !== storedTick) {
+    storage.set('node_last_tick', state.lastTick);
+    storedTick = state.lastTick;
+  }
+  if (document.visibilityState !== 'visible') return;
   updateUI();
   publishNodeSample();
   updateStorageUI();

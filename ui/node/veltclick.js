@@ -8,6 +8,7 @@ import { runtimeLog } from '../view/runtime-log.js';
 import { moveToStake, stakeRefusal } from './staking.js';
 import { state } from '../core/state.js';
 import { readFlag, storage } from '../core/store.js';
+import { setDisabled, setText } from '../view/dom-write.js';
 
 const byId = (id) => document.getElementById(id);
 
@@ -78,18 +79,14 @@ export function stopVeltClick() {
 // and the stake field, which is closed while the node runs or is paused.
 function renderVeltClick() {
   const status = byId('veltclickStatus');
-  if (status && state.veltclickActive) status.textContent = 'Running';
-  else if (status && paused) status.textContent = 'Paused';
-  const toggle = byId('toggleVeltClickBtn');
-  if (toggle) toggle.textContent = paused && !state.veltclickActive ? 'Resume' : 'Pause';
+  if (state.veltclickActive) setText(status, 'Running');
+  else if (paused) setText(status, 'Paused');
+  setText(byId('toggleVeltClickBtn'), paused && !state.veltclickActive ? 'Resume' : 'Pause');
   const start = byId('startVeltClickBtn');
-  if (start) {
-    start.textContent = state.veltclickActive ? 'Started' : 'Start';
-    start.disabled = state.veltclickActive === true;
-  }
+  setText(start, state.veltclickActive ? 'Started' : 'Start');
+  setDisabled(start, state.veltclickActive === true);
   byId('stopVeltClickBtn')?.classList.toggle('danger-active', state.veltclickActive === true);
-  const field = byId('veltclickStake');
-  if (field) field.disabled = state.veltclickActive === true || paused;
+  setDisabled(byId('veltclickStake'), state.veltclickActive === true || paused);
 }
 
 registerFeature({

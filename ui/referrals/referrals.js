@@ -16,6 +16,7 @@ import {
 } from './referral-store.js';
 import { render } from '../view/render.js';
 import { state } from '../core/state.js';
+import { setText } from '../view/dom-write.js';
 
 const ACTIVATED_TEXT = 'Referral Activated';
 const byId = (id) => document.getElementById(id);
@@ -204,10 +205,6 @@ function statusLine() {
   if (pending) return `Referral active locally with code ${text(pending.code)}. Waiting to sync with backend.`;
   if (isActivated()) return `Referral active with code ${usedCode()}`;
   return 'Activate a referral code to unlock referral rewards.';
-}
-
-function setText(el, value) {
-  if (el && el.textContent !== value) el.textContent = value;
 }
 
 export function renderReferralList() {

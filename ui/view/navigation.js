@@ -1,5 +1,6 @@
 // Tabs, the sidebar, the bottom bar on narrow windows, and swipe navigation.
 import { registerFeature } from '../core/features.js';
+import { runHook } from '../core/hooks.js';
 
 export const NARROW_WIDTH = 900; // the one layout threshold, shared with the style sheet
 export const TABS = ['overview', 'wallet', 'node', 'tasks', 'referral', 'settings'];
@@ -42,6 +43,7 @@ export function showTab(id) {
   }
   section.classList.add('active');
   syncActiveNav(id);
+  runHook('tab:shown', id);
   if (isNarrow()) document.getElementById('appSidebar')?.classList.remove('open');
   requestAnimationFrame(() =>
     requestAnimationFrame(() => {

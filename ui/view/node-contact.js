@@ -2,9 +2,11 @@
 // contact with the network stands and how fresh that is.
 const clock = (time) => new Date(time).toLocaleTimeString(undefined, { hour: '2-digit', minute: '2-digit' });
 
+// Seconds in steps of five, rounded down (what changes on screen every
+// second costs a repaint every second); minutes rounded down.
 function ago(ms) {
-  const seconds = Math.max(0, Math.round(ms / 1000));
-  if (seconds < 60) return `${seconds} s ago`;
+  const seconds = Math.max(0, Math.floor(ms / 1000));
+  if (seconds < 60) return `${seconds - (seconds % 5)} s ago`;
   const minutes = Math.floor(seconds / 60);
   return `${minutes} min ago`;
 }

@@ -5,6 +5,7 @@ import { registerFeature } from '../core/features.js';
 import { attempt } from '../core/report.js';
 import { fixed2, fixed6, formatBytes, shortAddress } from '../core/format.js';
 import { runHook } from '../core/hooks.js';
+import { setAttribute, setText } from './dom-write.js';
 import { nodeContactText } from './node-contact.js';
 import { publishNodeSample } from '../core/node-sample.js';
 import { NETWORKS, nodeIdentity, state, syncPublicNodeSnapshot } from '../core/state.js';
@@ -12,9 +13,6 @@ import { NETWORKS, nodeIdentity, state, syncPublicNodeSnapshot } from '../core/s
 const byId = (id) => document.getElementById(id);
 const all = (selector) => document.querySelectorAll(selector);
 
-function setText(target, text) {
-  if (target && target.textContent !== text) target.textContent = text;
-}
 function setAll(selector, text) {
   for (const el of all(selector)) setText(el, text);
 }
@@ -76,8 +74,7 @@ export function updateUI() {
 // The full address on hover, wherever it is shown cut short.
 function setAddress(el, address) {
   setText(el, address || 'Not connected');
-  if (address) el.title = address;
-  else el.removeAttribute('title');
+  setAttribute(el, 'title', address || null);
 }
 
 // The public node snapshot, drawn as a target of its own (also at the dashboard's start).
@@ -115,13 +112,13 @@ export function render() {
     for (const el of [byId('nodeIdentityValue'), ...all('.node-detail-id')]) {
       if (!el) continue;
       setText(el, identity);
-      el.title = identity;
+      setAttribute(el, 'title', identity);
     }
   });
   draw('links', () => {
     const source = deployment.links.sourceRepository;
-    for (const link of [byId('nodeSourceLink'), ...all('.node-task-source-link')]) if (link) link.href = source;
-    if (byId('nodeWebsiteLink')) byId('nodeWebsiteLink').href = deployment.links.website;
+    for (const link of [byId('nodeSourceLink'), ...all('.node-task-source-link')]) setAttribute(link, 'href', source);
+    setAttribute(byId('nodeWebsiteLink'), 'href', deployment.links.website);
   });
   draw('node kind status', () => {
     setText(byId('engagementStatus'), activity(state.engagementActive));
@@ -148,7 +145,7 @@ export function render() {
     const pathLabel = storagePathLabel();
     for (const el of all('.storagePath')) {
       setText(el, pathLabel);
-      el.title = pathLabel;
+      setAttribute(el, 'title', pathLabel);
     }
     setAll('.usedSpace', formatBytes(state.storageUsedBytes));
     setText(byId('storageIndexedFiles'), String(state.storageIndexedFiles));

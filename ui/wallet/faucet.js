@@ -13,6 +13,7 @@ import { faucetConfirmed, pendingCredit } from '../core/money.js';
 import { state } from '../core/state.js';
 import { readNumber, storage } from '../core/store.js';
 import { Worker } from '../worker.js';
+import { setDisabled, setText } from '../view/dom-write.js';
 
 const LOCAL_QUOTA = 3;
 const network = () => state.network || 'testnet';
@@ -147,14 +148,10 @@ export async function requestTestnetFaucet() {
 // The faucet's button and quota line, on every render pass.
 function renderFaucet() {
   const remaining = Math.max(0, Number(state.faucetRemaining) || 0);
-  const button = document.getElementById('requestFaucetBtn');
-  if (button) button.disabled = remaining <= 0 || requesting;
-  const text = document.getElementById('faucetQuotaText');
-  if (text) {
-    text.textContent = remaining <= 0
-      ? 'Faucet limit reached for this wallet'
-      : `${remaining} faucet request${remaining === 1 ? '' : 's'} remaining`;
-  }
+  setDisabled(document.getElementById('requestFaucetBtn'), remaining <= 0 || requesting);
+  setText(document.getElementById('faucetQuotaText'), remaining <= 0
+    ? 'Faucet limit reached for this wallet'
+    : `${remaining} faucet request${remaining === 1 ? '' : 's'} remaining`);
 }
 
 registerFeature({

@@ -15,7 +15,9 @@ test('the status line says what is true and how fresh it is', () => {
     [{ ...running, paused: true, ackAt: now }, 'Paused'],
     [{ ...running, networkUsed: false }, 'Not reporting to a network'],
     [{ ...running }, 'Contacting the network'],
-    [{ ...running, ackAt: now - 12000 }, 'In touch with the network: last heartbeat acknowledged 12 s ago'],
+    [{ ...running, ackAt: now - 12000 }, 'In touch with the network: last heartbeat acknowledged 10 s ago'],
+    [{ ...running, ackAt: now - 4999 }, 'In touch with the network: last heartbeat acknowledged 0 s ago'],
+    [{ ...running, ackAt: now - 59999 }, 'In touch with the network: last heartbeat acknowledged 55 s ago'],
     [{ ...running, ackAt: now - 150000 }, 'In touch with the network: last heartbeat acknowledged 2 min ago'],
     [{ ...running, ackAt: now - 12000, offlineSince: since }, `Offline: network unreachable since ${sinceText}, retrying`],
   ];
