@@ -120,18 +120,22 @@ describe('storage panel against the test network', () => {
     }
   });
 
-  test('values the modal refuses: a notice, and nothing changes or reaches the host', async () => {
+  test('values the modal refuses: a notice, the wrong value named beside its field, and nothing changes or reaches the host', async () => {
+    const GB = 'Capacity to add: enter a number of GB above 0';
+    const STAKE = 'Stake: enter an amount of VELT above 0';
+    const balance = (await stateOf(page, 'balance')).balance;
     const cases = [
-      // typed GB, typed stake, notice
-      ['', '1', 'Invalid values'],
-      ['5', '', 'Invalid values'],
-      ['-1', '1', 'Invalid values'],
-      ['5', '0', 'Invalid values'],
-      ['5', '999', 'Insufficient balance'],
+      // typed GB, typed stake, notice, errors beside the capacity and the stake
+      ['', '1', 'Invalid values', [GB, null]],
+      ['5', '', 'Invalid values', [null, STAKE]],
+      ['-1', '0', 'Invalid values', [GB, STAKE]],
+      ['5', '0', 'Invalid values', [null, STAKE]],
+      ['5', '999', 'Insufficient balance', [null, `Stake: more than your balance of ${balance.toFixed(2)} VELT`]],
     ];
     const before = await stateOf(page, 'storage', 'staked', 'balance');
     const from = sent.length;
-    for (const [gb, stake, message] of cases) {
+    const besideFields = () => page.evaluate(() => ['storageInputError', 'stakeInputError'].map((id) => document.getElementById(id)?.textContent ?? null));
+    for (const [gb, stake, message, errors] of cases) {
       await clearToasts(page);
       await page.fill('#storageInput', gb);
       await page.fill('#stakeInput', stake);
@@ -139,7 +143,11 @@ describe('storage panel against the test network', () => {
       await page.waitForSelector('.dialog-modal');
       assert.equal(await notice(page), message, `${gb} GB, ${stake} VELT`);
       await page.click('.dialog-modal button:has-text("OK")');
+      assert.deepEqual(await besideFields(), errors, `${gb} GB, ${stake} VELT`);
     }
+    // Typing in a field takes its error away.
+    await page.fill('#stakeInput', '1');
+    assert.deepEqual(await besideFields(), [null, null]);
     await clearToasts(page);
     assert.deepEqual(await stateOf(page, 'storage', 'staked', 'balance'), before);
     assert.equal(sent.slice(from).filter((s) => s.cmd.startsWith('storage_')).length, 0);

@@ -7,10 +7,11 @@ import { toast } from '../view/toasts.js';
 import { MIN_STAKE, meetsMinimum, startNode } from './node-controls.js';
 import { render } from '../view/render.js';
 import { runtimeLog } from '../view/runtime-log.js';
-import { moveToStake, stakeRefusal } from './staking.js';
+import { moveToStake, stakeRefusal, stakeRefusalText } from './staking.js';
 import { state } from '../core/state.js';
 import { storage } from '../core/store.js';
 import { setDisabled, setText } from '../view/dom-write.js';
+import { showFieldError } from '../view/field-errors.js';
 
 const byId = (id) => document.getElementById(id);
 
@@ -140,6 +141,7 @@ function stakeKind(name) {
   }
   const amount = Number(String(input?.value ?? '').trim() || NaN);
   const refusal = stakeRefusal(amount);
+  if (refusal) showFieldError(input, stakeRefusalText(refusal), { after: input.parentElement });
   if (refusal === 'minimum') return toast('Minimum stake is 0.1 VELT', 'error');
   if (refusal === 'balance') return toast('Insufficient balance', 'error');
   moveToStake(amount, name);

@@ -9,6 +9,7 @@ import { render } from '../view/render.js';
 import { runtimeLog } from '../view/runtime-log.js';
 import { state } from '../core/state.js';
 import { showsAtSixDecimals } from '../core/format.js';
+import { fixed2 } from '../core/format.js';
 
 // Moves an amount from the balance into the stake, for `source` (the node
 // kind staked for). No operation moves it back.
@@ -21,6 +22,13 @@ export function stakeRefusal(amount) {
   if (!Number.isFinite(amount) || !meetsMinimum(amount, MIN_STAKE)) return 'minimum';
   if (amount > Number(state.balance)) return 'balance';
   return null;
+}
+
+// What a refused stake field says beside it.
+export function stakeRefusalText(refusal) {
+  return refusal === 'minimum'
+    ? `Stake: enter at least ${MIN_STAKE} VELT`
+    : `Stake: more than your balance of ${fixed2(state.balance)} VELT`;
 }
 
 function stakeMessage(text, color) {

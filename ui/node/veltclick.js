@@ -5,10 +5,11 @@ import { alert } from '../view/dialogs.js';
 import { startNode } from './node-controls.js';
 import { render } from '../view/render.js';
 import { runtimeLog } from '../view/runtime-log.js';
-import { moveToStake, stakeRefusal } from './staking.js';
+import { moveToStake, stakeRefusal, stakeRefusalText } from './staking.js';
 import { state } from '../core/state.js';
 import { readFlag, storage } from '../core/store.js';
 import { setDisabled, setText } from '../view/dom-write.js';
+import { showFieldError } from '../view/field-errors.js';
 
 const byId = (id) => document.getElementById(id);
 
@@ -36,6 +37,7 @@ export function startVeltClick() {
   const text = String(field?.value ?? '').trim();
   const amount = text === '' ? NaN : Number(text);
   const refusal = stakeRefusal(amount);
+  if (refusal) showFieldError(field, stakeRefusalText(refusal));
   if (refusal === 'minimum') return alert('Minimum stake is 0.1 VELT');
   if (refusal === 'balance') return alert('Insufficient balance');
   moveToStake(amount, 'veltclick');

@@ -17,6 +17,7 @@ import {
 import { render } from '../view/render.js';
 import { state } from '../core/state.js';
 import { setText } from '../view/dom-write.js';
+import { showFieldError } from '../view/field-errors.js';
 
 const ACTIVATED_TEXT = 'Referral Activated';
 const byId = (id) => document.getElementById(id);
@@ -46,12 +47,16 @@ function previewLine(label, valueClass) {
   return row;
 }
 
+let inputsMade = 0;
+
 // Fills a box that holds no input yet with the input, the Activate button,
 // the preview and the badge.
 function fillBox(box) {
   if (box.querySelector('.refActivateInput')) return;
   const row = element('div', 'inline-row');
   const input = element('input', 'refActivateInput');
+  // Numbered so an error shown beside it is its own.
+  input.id = `refActivateInput${++inputsMade}`;
   input.type = 'text';
   input.placeholder = 'Enter referral code';
   input.autocomplete = 'off';
@@ -153,8 +158,13 @@ export async function activateReferral(button) {
   const entered = String(input.value ?? '').trim();
   const { parsed, self } = resolve(entered);
   if (parsed.code && parsed.wallet) recordReferrer(parsed.code, parsed.wallet);
-  if (!parsed.code) return toast('Enter a valid referral code', 'error');
+  const fieldError = (text) => showFieldError(input, text, { after: input.parentElement });
+  if (!parsed.code) {
+    fieldError(entered === '' ? 'Referral code: enter the code or the link you were given' : 'Referral code: this is not a referral code or link');
+    return toast('Enter a valid referral code', 'error');
+  }
   if (self) {
+    fieldError('Referral code: this is your own code');
     toast('You cannot activate your own referral code', 'error');
     updateReferralPreview(box, entered);
     return undefined;
@@ -167,7 +177,11 @@ export async function activateReferral(button) {
     result = await ReferralActivation.activate(entered || parsed.code);
   } catch (err) {
     console.error('Referral activation failed', err);
-    return toast(failureToast(errorCode(err)), 'error');
+    const code = errorCode(err);
+    // A code the server knows no wallet for is unknown, whatever the answer's wording.
+    if (err?.status === 404 && code === 'INVALID_REFERRAL_CODE') fieldError('Unknown referral code');
+    else if (code === 'INVALID_REFERRAL_CODE') fieldError('Referral code: this is not a valid referral code');
+    return toast(failureToast(code), 'error');
   } finally {
     activating = false;
   }

@@ -13,6 +13,7 @@ import { getNetworkConfig, state } from '../core/state.js';
 import { storage } from '../core/store.js';
 import { NodeWallet } from '../wallet.js';
 import { Worker } from '../worker.js';
+import { showFieldError } from '../view/field-errors.js';
 
 const byId = (id) => document.getElementById(id);
 
@@ -179,6 +180,7 @@ export function toggleNotif(box) {
 export function saveApiBase() {
   const checked = checkApiEndpoint(byId('apiBaseInput')?.value);
   if (checked.error) {
+    showFieldError(byId('apiBaseInput'), checked.error);
     toast(checked.error, 'error');
     return;
   }

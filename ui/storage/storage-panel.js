@@ -16,6 +16,7 @@ import { updateStorageUI } from './storage-labels.js';
 import { readStorageStatus } from './storage-status.js';
 import { state } from '../core/state.js';
 import { storage } from '../core/store.js';
+import { fixed2 } from '../core/format.js';
 
 const byId = (id) => document.getElementById(id);
 
@@ -284,12 +285,18 @@ export async function confirmStorage() {
   if (allocating) return;
   const add = amountIn('storageInput');
   const stake = amountIn('stakeInput');
-  if (!(add > 0) || !(stake > 0) || !Number.isFinite(add) || !Number.isFinite(stake)) {
+  const addValid = add > 0 && Number.isFinite(add);
+  const stakeValid = stake > 0 && Number.isFinite(stake);
+  if (!addValid || !stakeValid) {
+    // Each value that is wrong says so beside its field.
+    if (!addValid) showFieldError(byId('storageInput'), 'Capacity to add: enter a number of GB above 0');
+    if (!stakeValid) showFieldError(byId('stakeInput'), 'Stake: enter an amount of VELT above 0');
     alert('Invalid values');
     return;
   }
   const retry = attempt !== null && attempt.add === add && attempt.stake === stake;
   if (!retry && stake > Number(state.balance)) {
+    showFieldError(byId('stakeInput'), `Stake: more than your balance of ${fixed2(state.balance)} VELT`);
     alert('Insufficient balance');
     return;
   }

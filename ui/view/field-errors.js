@@ -1,6 +1,6 @@
 // Errors that belong to one field, shown right below it: the text names
 // the field and what is wrong, the field is marked invalid and described by
-// the text, and the error goes once the field is changed.
+// the text, and the error goes once the field is typed in.
 
 const errorId = (field) => `${field.id || field.name || 'field'}Error`;
 
@@ -21,8 +21,9 @@ export function showFieldError(field, text, { after = field } = {}) {
     shown.className = 'field-error';
     shown.setAttribute('role', 'alert');
     after.insertAdjacentElement('afterend', shown);
+    // Typing clears it; a change event would also come when the focus
+    // leaves a field edited before the error was shown.
     field.addEventListener('input', () => clearFieldError(field), { once: true });
-    field.addEventListener('change', () => clearFieldError(field), { once: true });
   }
   shown.textContent = text;
   field.setAttribute('aria-invalid', 'true');

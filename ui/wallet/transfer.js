@@ -19,6 +19,8 @@ import { runtimeLog } from '../view/runtime-log.js';
 import { transferConfirmed } from '../core/money.js';
 import { state } from '../core/state.js';
 import { NodeWallet } from '../wallet.js';
+import { showFieldError } from '../view/field-errors.js';
+import { fixed6 } from '../core/format.js';
 
 const byId = (id) => document.getElementById(id);
 const network = () => state.network || 'testnet';
@@ -43,8 +45,14 @@ export async function sendVELT() {
   const recipient = String(byId('sendAddress')?.value ?? '').trim();
   const amountText = String(byId('sendAmount')?.value ?? '').trim();
   const amount = amountText === '' ? NaN : Number(amountText);
-  if (recipient.length < 8) return toast('Enter a valid recipient address', 'error');
-  if (!Number.isFinite(amount) || amount <= 0 || amount > MAX_VELT) return toast('Enter a valid amount', 'error');
+  if (recipient.length < 8) {
+    showFieldError(byId('sendAddress'), 'Recipient: enter a wallet address of at least 8 characters');
+    return toast('Enter a valid recipient address', 'error');
+  }
+  if (!Number.isFinite(amount) || amount <= 0 || amount > MAX_VELT) {
+    showFieldError(byId('sendAmount'), amount > MAX_VELT ? `Amount: at most ${MAX_VELT.toLocaleString('en-US')} VELT` : 'Amount: enter an amount of VELT above 0');
+    return toast('Enter a valid amount', 'error');
+  }
   if (!isDesktopMode()) return toast('On-chain transfers are available in the desktop application', 'error');
   if (sending) return toast('A transfer is already being sent', 'info');
   sending = true;
@@ -79,7 +87,10 @@ async function send(recipient, amount) {
     runtimeLog('The unconfirmed on-chain transfer was not applied');
   }
   const available = amountField(account, 'balance', null) ?? numberOr(state.balance, 0);
-  if (amount > available) return toast('Insufficient on-chain balance', 'error');
+  if (amount > available) {
+    showFieldError(byId('sendAmount'), `Amount: more than your on-chain balance of ${fixed6(available)} VELT`);
+    return toast('Insufficient on-chain balance', 'error');
+  }
   const payload = {
     from: state.address,
     to: recipient,

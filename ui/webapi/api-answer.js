@@ -6,10 +6,12 @@
 // "API_TIMEOUT", "MALFORMED_ANSWER", the server's `error` text or
 // "REQUEST_{status}".
 export class ApiError extends Error {
-  constructor(code, cause) {
+  // `status`: the HTTP status of a refusal, when there was an answer.
+  constructor(code, cause, status) {
     super(code, cause === undefined ? undefined : { cause });
     this.name = 'ApiError';
     this.code = code;
+    if (status !== undefined) this.status = status;
   }
 }
 

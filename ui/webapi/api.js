@@ -78,7 +78,7 @@ export async function fetchJson(address, { timeoutMs, ...options } = {}) {
   const body = parseAnswer(read, response.ok);
   if (!response.ok) {
     const error = body && typeof body === 'object' ? body.error : undefined;
-    throw new ApiError(typeof error === 'string' && error !== '' ? error : `REQUEST_${response.status}`);
+    throw new ApiError(typeof error === 'string' && error !== '' ? error : `REQUEST_${response.status}`, undefined, response.status);
   }
   return body;
 }
