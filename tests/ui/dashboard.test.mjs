@@ -151,6 +151,26 @@ describe('dashboard frame', () => {
     await secret;
   });
 
+  test('amounts carry their unit; those shown with 2 decimals have the full figure on hover, and the runtime reads in hours and minutes', async () => {
+    const { page } = ui;
+    const shown = await page.evaluate(() => {
+      Object.assign(window.state, { balance: 12.3456789, staked: 1.5, uptime: 2.22 });
+      window.render();
+      const of = (selector) => [...document.querySelectorAll(selector)].map((e) => [e.textContent, e.title]);
+      return {
+        balance: of('.balance, #sideBalance'),
+        stake: of('.stake, #sideStake'),
+        runtime: of('#runtime, #uptime, .node-detail-uptime'),
+        // Every figure of earned and claimable VELT is followed by its unit.
+        units: [...document.querySelectorAll('.earned, .claimable')].map((e) => e.parentElement.textContent.trim().endsWith(' VELT')),
+      };
+    });
+    assert.ok(shown.balance.length >= 3 && shown.balance.every((b) => b[0] === '12.35' && b[1] === '12.345679 VELT'), JSON.stringify(shown.balance));
+    assert.ok(shown.stake.every((b) => b[0] === '1.50' && b[1] === '1.500000 VELT'), JSON.stringify(shown.stake));
+    assert.ok(shown.runtime.length >= 2 && shown.runtime.every((r) => r[0] === '2.22h' && r[1] === '2 h 13 min'), JSON.stringify(shown.runtime));
+    assert.ok(shown.units.length >= 4 && shown.units.every(Boolean), JSON.stringify(shown.units));
+  });
+
   test('a damaged public node snapshot reads as empty: the dashboard is drawn whole, the damage reported once', async () => {
     const { page } = ui;
     await page.setViewportSize({ width: 800, height: 900 });

@@ -411,4 +411,32 @@ describe('notifications through the headless bridge', () => {
     assert.deepEqual(await notices(), []);
     assert.deepEqual(ui.errors, []);
   });
+
+  test('a node that stops out of sight is told, one stopped in view is not; a refused transfer is told', async () => {
+    const { page } = ui;
+    const notices = () => page.evaluate(() => window.__notices.splice(0));
+    await page.check('#notifToggle');
+    await notices();
+    await page.evaluate(() => { window.state.nodeRunning = true; window.state.nodeRunning = false; });
+    assert.deepEqual(await notices(), [], 'stopped in front of the person');
+    await page.evaluate(() => {
+      window.state.nodeRunning = true;
+      Object.defineProperty(document, 'visibilityState', { value: 'hidden', configurable: true });
+      window.state.nodeRunning = false;
+      window.state.nodeRunning = false;
+      delete document.visibilityState;
+    });
+    assert.deepEqual(await notices(), [['Node stopped', 'Your node is no longer running.']], 'once, while hidden');
+
+    // No network here: the transfer cannot be submitted.
+    await page.evaluate(() => window.showTab('wallet'));
+    await page.fill('#sendAddress', 'VELT1234567890');
+    await page.fill('#sendAmount', '1');
+    await page.click('#sendVeltBtn');
+    await page.waitForFunction(() => window.__notices.length > 0);
+    const [[title, body]] = await notices();
+    assert.equal(title, 'Transfer refused');
+    await waitForToast(page, body);
+    assert.equal(body, 'Unable to submit on-chain transfer');
+  });
 });

@@ -22,6 +22,14 @@ export function shortAddress(address) {
 // positive number of bytes reads as none.
 const BYTE_UNITS = ['B', 'KB', 'MB', 'GB', 'TB'];
 
+// Hours as a person reads them: "2 h 13 min", "45 min", "0 min".
+export function hoursAndMinutes(hours) {
+  const minutes = Math.max(0, Math.floor((Number(hours) || 0) * 60));
+  const h = Math.floor(minutes / 60);
+  const m = minutes % 60;
+  return h > 0 ? `${h.toLocaleString('en-US')} h ${m} min` : `${m} min`;
+}
+
 export function formatBytes(bytes) {
   if (typeof bytes !== 'number' || !Number.isFinite(bytes) || bytes <= 0) return '0 B';
   let scaled = bytes;

@@ -1,13 +1,13 @@
 // Desktop notifications, while the Settings toggle "Enable Notifications" is
-// on (off means none): the node offline for more than 2 minutes and back
-// online, rewards ready to claim (at most once an hour), an update
+// on (off means none): the node stopped while the window is not in view,
+// offline for more than 2 minutes and back online, rewards ready to claim (at most once an hour), an update
 // available, a transfer confirmed or refused. The window program shows them
 // through the host; a browser tab through the headless bridge with the
 // browser's notifications, once the person allowed them.
 import { registerFeature } from '../core/features.js';
 import { invokeSafe, isDesktopMode, pageBridge } from '../core/host.js';
 import { showsAtSixDecimals } from '../core/format.js';
-import { state } from '../core/state.js';
+import { state, watch } from '../core/state.js';
 import { readSettings } from './settings-store.js';
 
 export const OFFLINE_NOTICE_MS = 2 * 60 * 1000;
@@ -60,6 +60,16 @@ export function checkNotifications(now = Date.now()) {
     notifyUser('Rewards ready to claim', `${claimable.toFixed(6)} VELT is ready to claim.`);
   }
 }
+
+// A node that stops while the window is out of sight (from the tray, or
+// when it fails) is told; one stopped in front of the person is not.
+let wasRunning = state.nodeRunning === true;
+export function noticeNodeRunning(running) {
+  const stopped = wasRunning && running !== true;
+  wasRunning = running === true;
+  if (stopped && document.visibilityState !== 'visible') notifyUser('Node stopped', 'Your node is no longer running.');
+}
+watch('nodeRunning', noticeNodeRunning);
 
 let timer = null;
 function startChecks() {

@@ -3,7 +3,7 @@
 import { deployment } from '../deployment.js';
 import { registerFeature } from '../core/features.js';
 import { attempt } from '../core/report.js';
-import { fixed2, fixed6, formatBytes, shortAddress } from '../core/format.js';
+import { fixed2, fixed6, formatBytes, hoursAndMinutes, shortAddress } from '../core/format.js';
 import { runHook } from '../core/hooks.js';
 import { setAttribute, setText } from './dom-write.js';
 import { nodeContactText } from './node-contact.js';
@@ -16,6 +16,13 @@ const all = (selector) => document.querySelectorAll(selector);
 function setAll(selector, text) {
   for (const el of all(selector)) setText(el, text);
 }
+
+// An amount shown with 2 decimals, its full figure in the tooltip.
+function setAmount(el, amount) {
+  setText(el, fixed2(amount));
+  setAttribute(el, 'title', `${fixed6(amount)} VELT`);
+}
+const setAllAmounts = (selector, amount) => { for (const el of all(selector)) setAmount(el, amount); };
 
 // Modules with figures of their own (referral codes, assets, the node chart,
 // the faucet, node kinds, quotes, feeds) add a listener to the hook
@@ -89,9 +96,11 @@ const activity = (active) => (active ? 'Running' : 'Inactive');
 function drawNodeFigures(sample) {
   draw('node details', () => {
     const uptime = `${fixed2(sample.uptime)}h`;
-    setAll('.node-detail-uptime', uptime);
-    setText(byId('uptime'), uptime);
-    setText(byId('runtime'), uptime);
+    const readable = hoursAndMinutes(sample.uptime);
+    for (const el of [...all('.node-detail-uptime'), byId('uptime'), byId('runtime')]) {
+      setText(el, uptime);
+      setAttribute(el, 'title', readable);
+    }
     setAll('.node-detail-peers', String(sample.peers));
   });
   draw('rewards', () => {
@@ -127,11 +136,14 @@ export function render() {
     setAll('.node-detail-network-status', activity(state.networkTestActive));
   });
   draw('balances', () => {
-    setAll('.balance', fixed2(state.balance));
-    setText(byId('sideBalance'), fixed2(state.balance));
-    setAll('.stake', fixed2(state.staked));
-    setText(byId('sideStake'), fixed2(state.staked));
-    setAll('.node-detail-stake', `${fixed2(state.staked)} VELT`);
+    setAllAmounts('.balance', state.balance);
+    setAmount(byId('sideBalance'), state.balance);
+    setAllAmounts('.stake', state.staked);
+    setAmount(byId('sideStake'), state.staked);
+    for (const el of all('.node-detail-stake')) {
+      setText(el, `${fixed2(state.staked)} VELT`);
+      setAttribute(el, 'title', `${fixed6(state.staked)} VELT`);
+    }
     setAll('.pendingCredit', fixed2(state.pendingCredit));
     for (const row of all('.pending-row')) row.classList.toggle('hidden', !(Number(state.pendingCredit) > 0));
   });

@@ -2,7 +2,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { formatBytes } from '../../../ui/core/format.js';
+import { formatBytes, hoursAndMinutes } from '../../../ui/core/format.js';
 
 test('byte sizes: scaled by 1024 up to terabytes, one decimal below 10, none for bytes', () => {
   const cases = [
@@ -26,4 +26,12 @@ test('anything but a positive number of bytes shows as none', () => {
   for (const value of [undefined, null, '', '2048', NaN, Infinity, -5, {}, [1024], true]) {
     assert.equal(formatBytes(value), '0 B', String(value));
   }
+});
+
+test('runtime as a person reads it: whole hours and minutes, rounded down', () => {
+  const cases = [
+    [0, '0 min'], [0.016, '0 min'], [0.75, '45 min'], [2.22, '2 h 13 min'], [1, '1 h 0 min'],
+    [1234.5, '1,234 h 30 min'], [-1, '0 min'], [NaN, '0 min'], ['3', '3 h 0 min'], [null, '0 min'],
+  ];
+  for (const [hours, text] of cases) assert.equal(hoursAndMinutes(hours), text, String(hours));
 });
