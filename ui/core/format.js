@@ -3,6 +3,11 @@
 export const fixed2 = (n) => Number(n || 0).toFixed(2);
 export const fixed6 = (n) => Number(n || 0).toFixed(6);
 
+// A VELT amount in the page's own words (tooltips, errors beside fields),
+// where no figure format is prescribed: digit groups and `decimals` places.
+export const groupedVelt = (n, decimals) =>
+  `${(Number(n) || 0).toLocaleString('en-US', { minimumFractionDigits: decimals, maximumFractionDigits: decimals })} VELT`;
+
 // Whether a VELT amount shows at 6 decimals: one that reads "0.000000" is
 // nothing to offer or to claim.
 export const showsAtSixDecimals = (amount) => Number.isFinite(amount) && Number(amount.toFixed(6)) > 0;

@@ -9,7 +9,7 @@ import { render } from '../view/render.js';
 import { runtimeLog } from '../view/runtime-log.js';
 import { state } from '../core/state.js';
 import { showsAtSixDecimals } from '../core/format.js';
-import { fixed2 } from '../core/format.js';
+import { groupedVelt } from '../core/format.js';
 
 // Moves an amount from the balance into the stake, for `source` (the node
 // kind staked for). No operation moves it back.
@@ -28,7 +28,7 @@ export function stakeRefusal(amount) {
 export function stakeRefusalText(refusal) {
   return refusal === 'minimum'
     ? `Stake: enter at least ${MIN_STAKE} VELT`
-    : `Stake: more than your balance of ${fixed2(state.balance)} VELT`;
+    : `Stake: more than your balance of ${groupedVelt(state.balance, 2)}`;
 }
 
 function stakeMessage(text, color) {

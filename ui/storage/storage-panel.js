@@ -16,7 +16,7 @@ import { updateStorageUI } from './storage-labels.js';
 import { readStorageStatus } from './storage-status.js';
 import { state } from '../core/state.js';
 import { storage } from '../core/store.js';
-import { fixed2 } from '../core/format.js';
+import { groupedVelt } from '../core/format.js';
 
 const byId = (id) => document.getElementById(id);
 
@@ -296,7 +296,7 @@ export async function confirmStorage() {
   }
   const retry = attempt !== null && attempt.add === add && attempt.stake === stake;
   if (!retry && stake > Number(state.balance)) {
-    showFieldError(byId('stakeInput'), `Stake: more than your balance of ${fixed2(state.balance)} VELT`);
+    showFieldError(byId('stakeInput'), `Stake: more than your balance of ${groupedVelt(state.balance, 2)}`);
     alert('Insufficient balance');
     return;
   }

@@ -3,7 +3,7 @@
 import { deployment } from '../deployment.js';
 import { registerFeature } from '../core/features.js';
 import { attempt } from '../core/report.js';
-import { fixed2, fixed6, formatBytes, hoursAndMinutes, shortAddress } from '../core/format.js';
+import { fixed2, fixed6, formatBytes, groupedVelt, hoursAndMinutes, shortAddress } from '../core/format.js';
 import { runHook } from '../core/hooks.js';
 import { setAttribute, setText } from './dom-write.js';
 import { nodeContactText } from './node-contact.js';
@@ -20,7 +20,7 @@ function setAll(selector, text) {
 // An amount shown with 2 decimals, its full figure in the tooltip.
 function setAmount(el, amount) {
   setText(el, fixed2(amount));
-  setAttribute(el, 'title', `${fixed6(amount)} VELT`);
+  setAttribute(el, 'title', groupedVelt(amount, 6));
 }
 const setAllAmounts = (selector, amount) => { for (const el of all(selector)) setAmount(el, amount); };
 
@@ -142,7 +142,7 @@ export function render() {
     setAmount(byId('sideStake'), state.staked);
     for (const el of all('.node-detail-stake')) {
       setText(el, `${fixed2(state.staked)} VELT`);
-      setAttribute(el, 'title', `${fixed6(state.staked)} VELT`);
+      setAttribute(el, 'title', groupedVelt(state.staked, 6));
     }
     setAll('.pendingCredit', fixed2(state.pendingCredit));
     for (const row of all('.pending-row')) row.classList.toggle('hidden', !(Number(state.pendingCredit) > 0));

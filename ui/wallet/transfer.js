@@ -20,7 +20,7 @@ import { transferConfirmed } from '../core/money.js';
 import { state } from '../core/state.js';
 import { NodeWallet } from '../wallet.js';
 import { showFieldError } from '../view/field-errors.js';
-import { fixed6 } from '../core/format.js';
+import { groupedVelt } from '../core/format.js';
 
 const byId = (id) => document.getElementById(id);
 const network = () => state.network || 'testnet';
@@ -88,7 +88,7 @@ async function send(recipient, amount) {
   }
   const available = amountField(account, 'balance', null) ?? numberOr(state.balance, 0);
   if (amount > available) {
-    showFieldError(byId('sendAmount'), `Amount: more than your on-chain balance of ${fixed6(available)} VELT`);
+    showFieldError(byId('sendAmount'), `Amount: more than your on-chain balance of ${groupedVelt(available, 6)}`);
     return toast('Insufficient on-chain balance', 'error');
   }
   const payload = {
