@@ -17,21 +17,12 @@ import { buildDir } from '../tests/e2e/bridge_process.mjs';
 import { startNetwork, tempDir } from '../tests/peers/network/network_process.mjs';
 import { startDatabase } from '../tests/peers/registry/database_process.mjs';
 import { writeDeployment } from '../tests/ui/test_deployment.mjs';
-import { automationBinary, createWalletInWindow, startDriver, x11 } from '../tests/window/webdriver.mjs';
+import { automationBinary, createWalletInWindow, startDriver, waitFor, x11 } from '../tests/window/webdriver.mjs';
 
 const span = Number(process.argv[2] ?? 60);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const TICKS_PER_SECOND = 100;
 
-async function waitFor(what, pred, ms = 30000) {
-  const until = Date.now() + ms;
-  for (;;) {
-    const value = await pred();
-    if (value) return value;
-    if (Date.now() > until) throw new Error(`timed out waiting for ${what}`);
-    await sleep(200);
-  }
-}
 
 function processes() {
   const parent = new Map();
@@ -103,7 +94,7 @@ const db = await startDatabase();
 const driver = await startDriver({ XDG_DATA_HOME: dataHome, XDG_STATE_HOME: dataHome, XDG_CACHE_HOME: path.join(dataHome, 'cache') });
 const session = await driver.newSession(['--deployment', writeDeployment({ api: network.url, databaseURL: db.databaseURL })]);
 try {
-  await createWalletInWindow(session, waitFor);
+  await createWalletInWindow(session);
   const folder = path.join(tempDir(), 'Node Storage');
   fs.mkdirSync(folder);
   fs.writeFileSync(path.join(folder, 'a.bin'), Buffer.alloc(1000, 7));

@@ -14,7 +14,7 @@ import { buildDir } from '../e2e/bridge_process.mjs';
 import { startNetwork, tempDir } from '../peers/network/network_process.mjs';
 import { startDatabase } from '../peers/registry/database_process.mjs';
 import { writeDeployment } from '../ui/test_deployment.mjs';
-import { createWalletInWindow, startDriver, x11 } from './webdriver.mjs';
+import { createWalletInWindow, startDriver, waitFor, x11 } from './webdriver.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 let dataHome, driver, network, db, session, trayHost, notices;
@@ -31,15 +31,6 @@ async function startPeer(script, stdin, lines) {
   return child;
 }
 
-async function waitFor(what, pred, ms = 20000) {
-  const until = Date.now() + ms;
-  for (;;) {
-    const value = await pred();
-    if (value) return value;
-    if (Date.now() > until) throw new Error(`timed out waiting for ${what}`);
-    await sleep(200);
-  }
-}
 
 before(async () => {
   // A tray host, which reads the tray icon's menu, and a notification server.
@@ -63,7 +54,7 @@ after(async () => {
 });
 
 test('the storage node started from the dashboard beats, charts and registers', async () => {
-  await createWalletInWindow(session, waitFor);
+  await createWalletInWindow(session);
 
   // Storage allocated in a folder of its own and a stake in place (the
   // folder dialog itself has its own test); then the storage toggle.

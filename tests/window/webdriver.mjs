@@ -67,14 +67,25 @@ export async function startDriver(env = {}) {
   };
 }
 
+// Polls `pred` until it answers something true, which it answers.
+export async function waitFor(what, pred, ms = 20000) {
+  const until = Date.now() + ms;
+  for (;;) {
+    const value = await pred();
+    if (value) return value;
+    if (Date.now() > until) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 200));
+  }
+}
+
 export function x11(action, title) {
   return execFileSync('/usr/bin/python3', [path.resolve('tests/peers/x11_window.py'), action, title], { encoding: 'utf8' }).trim();
 }
 
 // A new wallet, as a person makes one on the lock screen (the first-run gate
 // and the tour have their own tests: marked as done here), until the
-// dashboard shows. `waitFor(what, predicate)` polls.
-export async function createWalletInWindow(session, waitFor) {
+// dashboard shows.
+export async function createWalletInWindow(session) {
   await waitFor('the lock screen', async () => (await session.run('return document.getElementById("createAccount").style.display')) === 'block');
   await session.run(`
     localStorage.setItem('onboarding_done', 'true');
