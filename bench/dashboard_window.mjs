@@ -1,7 +1,8 @@
 // The dashboard in the real window under Xvfb, unlocked, with the storage
 // node running and its chart live: the CPU the window's process tree (the
 // program and WebKit's processes) uses in a span shown on the overview, a
-// span shown on the node tab, and a span hidden to the tray. The minimal
+// span shown on the node tab, and a span hidden to the tray (then, for
+// reference, hidden with the node stopped). The minimal
 // WebKitGTK window's idle figures are measured in the same run for reference.
 // Targets: at most 3 s per minute shown, 0.5 s hidden.
 // Run: bench/window.sh runs it, or under a display
@@ -115,8 +116,15 @@ try {
   await sleep(2000);
   const hidden = await measure(span);
   if (await session.run('return window.state.nodeRunning') !== true) throw new Error('the node stopped during the run');
+  // For reference: the same hidden window with the node stopped, what is
+  // left without the node's own work.
+  await session.run('window.NodeRuntime.stop()');
+  await waitFor('the node stopped', async () => (await session.run('return window.state.nodeRunning')) === false);
+  await sleep(2000);
+  const hiddenStopped = await measure(span);
   const minimal = minimalWindow();
   console.log(`CPU per minute, dashboard with the node running: overview shown ${overview.toFixed(2)} s, node tab shown ${nodeTab.toFixed(2)} s (target <= 3), hidden ${hidden.toFixed(2)} s (target <= 0.5)`);
+  console.log(`  hidden with the node stopped: ${hiddenStopped.toFixed(2)} s`);
   console.log(`  the minimal window idle, per minute: shown ${minimal.shown.toFixed(2)} s, hidden ${minimal.hidden.toFixed(2)} s`);
 } finally {
   await session.end().catch(() => {});
