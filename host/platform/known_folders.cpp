@@ -33,4 +33,11 @@ Result<std::filesystem::path> log_folder() {
   return *base / "veltrane" / "node";
 }
 
+std::string expand_home(const std::string& typed) {
+  if (typed != "~" && typed.rfind("~/", 0) != 0) return typed;
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || *home == '\0') return typed;
+  return std::string(home) + typed.substr(1);
+}
+
 }  // namespace veltrane

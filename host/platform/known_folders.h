@@ -1,6 +1,7 @@
 #pragma once
 // Per-user folders of the application.
 #include <filesystem>
+#include <string>
 
 #include "core/result.h"
 
@@ -17,5 +18,9 @@ Result<std::filesystem::path> web_view_cache_folder();
 // The program's log: $XDG_STATE_HOME/veltrane/node, with $XDG_STATE_HOME
 // defaulting to $HOME/.local/state.
 Result<std::filesystem::path> log_folder();
+
+// A path as a person types it: "~" and "~/..." stand for the home folder
+// ($HOME); anything else, or no home folder, is left as typed.
+std::string expand_home(const std::string& typed);
 
 }  // namespace veltrane

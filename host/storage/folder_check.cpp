@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "core/text.h"
+#include "platform/known_folders.h"
 #include "storage/storage_errors.h"
 
 namespace veltrane {
@@ -15,14 +16,6 @@ namespace {
 namespace fs = std::filesystem;
 
 bool writable_folder(const fs::path& folder) { return ::access(folder.c_str(), W_OK | X_OK) == 0; }
-
-// "~" and "~/..." as the home folder.
-std::string expand_home(const std::string& typed) {
-  if (typed != "~" && typed.rfind("~/", 0) != 0) return typed;
-  const char* home = std::getenv("HOME");
-  if (home == nullptr || *home == '\0') return typed;
-  return std::string(home) + typed.substr(1);
-}
 
 }  // namespace
 

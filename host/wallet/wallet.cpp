@@ -140,9 +140,7 @@ namespace {
 // folder that exists.
 Result<std::filesystem::path> typed_backup_file(const std::string& typed) {
   namespace fs = std::filesystem;
-  std::string text = typed;
-  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0' && text.rfind("~/", 0) == 0)
-    text = std::string(home) + text.substr(1);
+  const std::string text = expand_home(typed);
   if (text.find('\0') != std::string::npos || !is_valid_utf8(text)) return error(wallet_errors::kBackupPathNotAbsolute);
   fs::path file = fs::path(text).lexically_normal();
   if (!file.is_absolute() || !file.has_filename()) return error(wallet_errors::kBackupPathNotAbsolute);

@@ -30,4 +30,11 @@ export async function invokeSafe(command, args = {}) {
   return invoke(command, args);
 }
 
+// The text of a host command's failure: the host fails with its error code
+// as a bare string, the page's wallet module with an error carrying it.
+export const failureText = (err) => (typeof err === 'string' ? err : err?.message ?? String(err));
+
+// A wallet PIN: exactly six digits.
+export const isPin = (pin) => /^\d{6}$/.test(pin);
+
 registerFeature({ facilities: { invokeSafe } });

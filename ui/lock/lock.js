@@ -6,7 +6,7 @@ import { uiConfirm } from '../view/dialogs.js';
 import { clearFieldError, showFieldError } from '../view/field-errors.js';
 import { forgetPhraseCheck, startPhraseCheck } from './phrase-check.js';
 import { toast } from '../view/toasts.js';
-import { invokeSafe, isDesktopMode } from '../core/host.js';
+import { invokeSafe, isDesktopMode, isPin } from '../core/host.js';
 import { closeBook } from '../core/money.js';
 import { hydrate } from '../core/state.js';
 import { storage } from '../core/store.js';
@@ -14,7 +14,6 @@ import { NodeWallet } from '../wallet.js';
 
 const byId = (id) => document.getElementById(id);
 const digitsOnly = (text) => String(text ?? '').replace(/\D/g, '');
-const isPin = (pin) => /^\d{6}$/.test(pin);
 
 // Set by the dashboard: where routing goes once a wallet is open.
 const routes = { startOnboarding: null, showTourWelcome: null, startDashboard: null };

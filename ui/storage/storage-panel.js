@@ -6,7 +6,7 @@ import { alert } from '../view/dialogs.js';
 import { clearFieldError, showFieldError } from '../view/field-errors.js';
 import { openExternal } from '../view/links.js';
 import { toast } from '../view/toasts.js';
-import { invokeSafe, isDesktopMode } from '../core/host.js';
+import { failureText, invokeSafe, isDesktopMode } from '../core/host.js';
 import { showTab } from '../view/navigation.js';
 import { stakeFromFree } from '../core/money.js';
 import { render } from '../view/render.js';
@@ -19,9 +19,6 @@ import { storage } from '../core/store.js';
 import { groupedVelt } from '../core/format.js';
 
 const byId = (id) => document.getElementById(id);
-
-// The host's refusal as text: its error code, whatever shape it came in.
-export const hostErrorText = (err) => (typeof err === 'string' ? err : err?.message ?? String(err));
 
 let opener = null; // where the focus goes back to when the modal closes
 // A folder chosen in the open modal: it becomes the storage folder when the
@@ -111,7 +108,7 @@ async function useTypedFolder() {
   try {
     folder = await invokeSafe('storage_check_folder', { path: String(input.value).trim() });
   } catch (err) {
-    showFieldError(input, FOLDER_PROBLEMS[hostErrorText(err)] ?? `Folder: ${hostErrorText(err)}`);
+    showFieldError(input, FOLDER_PROBLEMS[failureText(err)] ?? `Folder: ${failureText(err)}`);
     input.focus();
     return false;
   }
@@ -138,7 +135,7 @@ export async function pickStorageFolder() {
   try {
     folder = await invokeSafe('pick_storage_folder');
   } catch (err) {
-    const code = hostErrorText(err);
+    const code = failureText(err);
     if (code === 'NO_NATIVE_DIALOG') {
       allowTypedFolder();
       return undefined;
@@ -241,10 +238,10 @@ async function allocateOnHost() {
   try {
     answer = await invokeSafe('storage_allocate', { capacityGb: Math.round(Number(state.storage)), path: folder });
   } catch (err) {
-    const room = /^NOT_ENOUGH_SPACE_(\d+)$/.exec(hostErrorText(err));
+    const room = /^NOT_ENOUGH_SPACE_(\d+)$/.exec(failureText(err));
     const message = room
       ? `Not enough disk space: ${Math.round(Number(state.storage))} GB asked, ${room[1]} GB available in this folder`
-      : `Storage allocation failed: ${hostErrorText(err)}`;
+      : `Storage allocation failed: ${failureText(err)}`;
     if (room) takeBackCapacity();
     runtimeLog(message);
     toast(message, 'error');

@@ -3,7 +3,7 @@
 // under the PIN, saved where the person chooses. The PIN is checked before
 // anything else; without a save dialog (the headless bridge) the person
 // types the file's path and the host checks it.
-import { invokeSafe } from '../core/host.js';
+import { failureText, invokeSafe, isPin } from '../core/host.js';
 import { askChoice, openModal } from '../view/dialogs.js';
 import { runtimeLog } from '../view/runtime-log.js';
 import { toast } from '../view/toasts.js';
@@ -12,8 +12,6 @@ import { pinWaitText } from '../lock/lock.js';
 export const NO_PHRASE_TEXT = 'Your recovery phrase was shown once, when this wallet was created. This app does not keep it, '
   + 'so it cannot show it again. You can save an encrypted keystore backup instead: a copy of this wallet that opens only with your PIN.';
 
-const failureCode = (err) => (typeof err === 'string' ? err : err?.message ?? '');
-const isPin = (pin) => /^\d{6}$/.test(pin);
 
 // A typed backup path the host refused, said about the field.
 export function backupPathProblem(code) {
@@ -48,7 +46,7 @@ async function askForPath(pin) {
         path = await invokeSafe('wallet_backup_keystore', { pin, path: typed.trim() });
         return null;
       } catch (err) {
-        return backupPathProblem(failureCode(err));
+        return backupPathProblem(failureText(err));
       }
     },
   });
@@ -68,7 +66,7 @@ export async function offerKeystoreBackup() {
   try {
     path = await invokeSafe('wallet_backup_keystore', { pin });
   } catch (err) {
-    const code = failureCode(err);
+    const code = failureText(err);
     if (code === 'NO_NATIVE_DIALOG') return askForPath(pin);
     if (code === 'DIALOG_CANCELLED') return toast('Keystore backup cancelled', 'info');
     if (code === 'DECRYPT_FAIL' || pinWaitText(err)) return toast(pinWaitText(err) ?? 'Wrong PIN', 'error');

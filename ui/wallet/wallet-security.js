@@ -8,12 +8,9 @@ import { continueIntoApp, pinWaitText, replacementWarning } from '../lock/lock.j
 import { runtimeLog } from '../view/runtime-log.js';
 import { hydrate } from '../core/state.js';
 import { NodeWallet } from '../wallet.js';
-import { isDesktopMode } from '../core/host.js';
+import { failureText, isDesktopMode, isPin } from '../core/host.js';
 import { offerKeystoreBackup } from './keystore-backup.js';
 
-const isPin = (pin) => /^\d{6}$/.test(pin);
-// The wallet module fails with a bare code or an error carrying it.
-const failureCode = (err) => (typeof err === 'string' ? err : err?.message ?? '');
 
 const askPin = (title, placeholder) => openModal({ title, placeholder, type: 'password' });
 
@@ -27,7 +24,7 @@ export async function exportWallet() {
   try {
     phrase = await NodeWallet.exportMnemonic(pin);
   } catch (err) {
-    const noPhrase = failureCode(err) === 'NO_BACKUP';
+    const noPhrase = failureText(err) === 'NO_BACKUP';
     if (!noPhrase) console.error('Wallet export failed', err);
     toast(noPhrase ? 'This wallet does not have an exportable recovery phrase' : 'Wallet export failed', 'error');
     return undefined;
