@@ -3,7 +3,7 @@
 // silent, and renders while the page is shown (which publishes a node
 // sample for the chart).
 import { registerFeature } from '../core/features.js';
-import { render } from '../view/render.js';
+import { render, renderSnapshot } from '../view/render.js';
 import { state } from '../core/state.js';
 import { storage } from '../core/store.js';
 
@@ -31,8 +31,11 @@ function tick() {
       storage.set('node_last_tick', now);
     }
   }
-  // The time is counted while the page is hidden; it is drawn once it shows.
+  // The time is counted while the page is hidden, and the public node
+  // snapshot kept fresh for an explorer open elsewhere; the page is drawn
+  // once it shows.
   if (document.visibilityState === 'visible') render();
+  else renderSnapshot();
 }
 
 // Runs while the page lives; a second start does nothing. A page shown

@@ -8,8 +8,7 @@ import { claimAll, stakeFromFree } from '../core/money.js';
 import { render } from '../view/render.js';
 import { runtimeLog } from '../view/runtime-log.js';
 import { state } from '../core/state.js';
-import { showsAtSixDecimals } from '../core/format.js';
-import { groupedVelt } from '../core/format.js';
+import { groupedVelt, showsAtSixDecimals } from '../core/format.js';
 
 // Moves an amount from the balance into the stake, for `source` (the node
 // kind staked for). No operation moves it back.

@@ -1,9 +1,10 @@
 // Desktop notifications, while the Settings toggle "Enable Notifications" is
 // on (off means none): the node stopped while the window is not in view,
-// offline for more than 2 minutes and back online, rewards ready to claim (at most once an hour), an update
-// available, a transfer confirmed or refused. The window program shows them
-// through the host; a browser tab through the headless bridge with the
-// browser's notifications, once the person allowed them.
+// offline for more than 2 minutes and back online, rewards ready to claim
+// (at most once an hour), an update available, a transfer confirmed or
+// refused. The window program shows them through the host; a browser tab
+// through the headless bridge with the browser's notifications, once the
+// person allowed them.
 import { registerFeature } from '../core/features.js';
 import { invokeSafe, isDesktopMode, pageBridge } from '../core/host.js';
 import { showsAtSixDecimals } from '../core/format.js';

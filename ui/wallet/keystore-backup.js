@@ -12,7 +12,6 @@ import { pinWaitText } from '../lock/lock.js';
 export const NO_PHRASE_TEXT = 'Your recovery phrase was shown once, when this wallet was created. This app does not keep it, '
   + 'so it cannot show it again. You can save an encrypted keystore backup instead: a copy of this wallet that opens only with your PIN.';
 
-
 // A typed backup path the host refused, said about the field.
 export function backupPathProblem(code) {
   switch (code) {

@@ -11,7 +11,6 @@ import { NodeWallet } from '../wallet.js';
 import { failureText, isDesktopMode, isPin } from '../core/host.js';
 import { offerKeystoreBackup } from './keystore-backup.js';
 
-
 const askPin = (title, placeholder) => openModal({ title, placeholder, type: 'password' });
 
 // In desktop mode there is no phrase to export: the keystore backup is
