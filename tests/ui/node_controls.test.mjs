@@ -461,6 +461,17 @@ describe('node controls against the test network', () => {
     await fresh.waitForFunction(() => window.state.blocks >= 1 && document.getElementById('nodeNetworkStatus').textContent.startsWith('In touch'));
     const { uptime } = await stateOf(fresh, 'uptime');
     assert.ok(uptime < 0.01, `uptime ${uptime}: the hour before the relaunch was counted`);
+    // What the clocks and the node's fields did, for the message of a failure below.
+    await fresh.evaluate(() => {
+      window.__clockTrail = [];
+      const note = () => {
+        const s = window.state;
+        window.__clockTrail.push([Date.now(), Math.round(performance.now()), s.uptime, s.nodeRunning, s.lastTick, document.visibilityState].join(' '));
+      };
+      note();
+      setInterval(note, 250);
+    });
+    const clockTrail = async () => (await fresh.evaluate(() => window.__clockTrail)).join('\n');
 
     // Stopped, the ticker counts downtime instead.
     await openTab(fresh, 'node');
@@ -469,7 +480,8 @@ describe('node controls against the test network', () => {
     const stoppedUptime = (await stateOf(fresh, 'uptime')).uptime;
     await fresh.waitForFunction((d) => window.state.downtimeMinutes > d, downtime, { timeout: 8000 });
     assert.equal(await fresh.evaluate(() => Number(localStorage.getItem('node_downtime_minutes'))), (await stateOf(fresh, 'downtimeMinutes')).downtimeMinutes);
-    assert.equal((await stateOf(fresh, 'uptime')).uptime, stoppedUptime, 'no uptime while stopped');
+    const laterUptime = (await stateOf(fresh, 'uptime')).uptime;
+    assert.equal(laterUptime, stoppedUptime, `no uptime while stopped; Date.now, performance.now, uptime, running, last tick, visibility:\n${await clockTrail()}`);
     await fresh.close();
     assert.deepEqual(ui.errors, []);
   });
