@@ -38,8 +38,6 @@ struct Found {
   FileStamp stamp;        // as hashed, or as found unchanged
 };
 
-std::string raw_path(const Found& f) { return f.folder.empty() ? f.name : f.folder + "/" + f.name; }
-
 std::int64_t now_ns() {
   struct timespec t {};
   ::clock_gettime(CLOCK_REALTIME, &t);
@@ -356,11 +354,7 @@ Result<std::vector<IndexedFile>> index_folder(const std::filesystem::path& root,
     if (!unchanged) {
       cache_out->files.reserve(found.size());
       for (const auto& f : found)
-        if (f.cacheable && f.entry.sha256.size() == 64) {
-          CachedFile kept{raw_path(f), f.stamp, {}};
-          std::copy(f.entry.sha256.begin(), f.entry.sha256.end(), kept.sha256.begin());
-          cache_out->files.push_back(std::move(kept));
-        }
+        if (f.cacheable && f.entry.sha256.size() == 64) cache_out->keep(f.folder, f.name, f.stamp, f.entry.sha256);
     }
   }
   std::vector<IndexedFile> out;

@@ -39,7 +39,7 @@ IndexCache poisoned(const IndexCache& cache) {
   copy.root = cache.root;
   copy.started_ns = cache.started_ns;
   copy.files = cache.files;
-  for (auto& entry : copy.files) std::copy(kPoison.begin(), kPoison.end(), entry.sha256.begin());
+  for (auto& entry : copy.files) entry.sha256 = kPoison;
   return copy;
 }
 
@@ -150,24 +150,27 @@ TEST(IndexCache, TheFileReadsBackAsWrittenAndAnyDoubtReusesNothing) {
   IndexCache cache;
   cache.root = std::string("/data/st\xff\tore\n");
   cache.started_ns = 1'767'225'600'000'000'000;
-  const auto digest = [](char c) {
-    std::array<char, 64> d;
-    d.fill(c);
-    return d;
-  };
-  cache.files.push_back({"a/b\tc\nd", FileStamp{12, -5'000'000'000, 1'767'225'500'000'000'000, 42, 7}, digest('a')});
-  cache.files.push_back({"x.bin", FileStamp{0, 1, 2, 3, 4}, digest('f')});
+  cache.keep("a/b\tc", "d", FileStamp{12, -5'000'000'000, 1'767'225'500'000'000'000, 42, 7}, std::string(64, 'a'));
+  cache.keep("", "x.bin", FileStamp{0, 1, 2, 3, 4}, std::string(64, 'f'));
   ASSERT_TRUE(write_index_cache(file, cache));
   const IndexCache back = read_index_cache(file, cache.root);
   EXPECT_EQ(back.started_ns, cache.started_ns);
   EXPECT_EQ(back.files, cache.files);
   // Asked out of the walk's order, found by name.
   EXPECT_EQ(back.reusable("x.bin", FileStamp{0, 1, 2, 3, 5}), "") << "another device";
-  EXPECT_EQ(back.reusable("a/b\tc\nd", cache.files[0].stamp), std::string(64, 'a'));
+  EXPECT_EQ(back.reusable("a/b\tc/d", cache.files[0].stamp), std::string(64, 'a'));
   EXPECT_EQ(back.reusable("x.bin", cache.files[1].stamp), std::string(64, 'f'));
   EXPECT_EQ(back.reusable("y.bin", cache.files[1].stamp), "");
 
   const std::string text = *read_whole_file(file);
+  const auto with = [&](std::string_view what, std::string_view instead) {
+    std::string changed = text;
+    return changed.replace(changed.find(what), what.size(), instead);
+  };
+  // The second file's record (4 bytes of length, its path, stamp and digest), once more.
+  const std::size_t second = text.find("x.bin") - 4;
+  const std::string twice =
+      with("files\t2", "files\t3").insert(text.rfind("end"), text.substr(second, 4 + 5 + 40 + 64));
   struct Case {
     const char* why;
     std::string text;
@@ -176,17 +179,16 @@ TEST(IndexCache, TheFileReadsBackAsWrittenAndAnyDoubtReusesNothing) {
   const Case doubts[] = {
       {"another folder", text, "/data/other"},
       {"cut off before its end", text.substr(0, text.size() - 4), cache.root},
-      {"cut off within a line", text.substr(0, text.size() - 40), cache.root},
-      {"another version", "veltrane-index-cache 2" + text.substr(text.find('\n')), cache.root},
-      {"a digest that is none", std::string(text).replace(text.find(std::string(64, 'f')), 1, "g"), cache.root},
-      {"a number that is none", std::string(text).replace(text.find("\t42\t"), 4, "\t4x\t"), cache.root},
-      {"not a cache", "{}", cache.root},
-      {"a file twice",
-       std::string(text).insert(text.rfind("end"),
-                                text.substr(text.find('\n', text.find("started")) + 1,
-                                            text.find('\n', text.find('\n', text.find("started")) + 1) -
-                                                text.find('\n', text.find("started")))),
+      {"cut off within a record", text.substr(0, text.size() - 40), cache.root},
+      {"another version", "veltrane-index-cache 1" + text.substr(text.find('\n')), cache.root},
+      {"a digest that is none", with(std::string(64, 'f'), "g" + std::string(63, 'f')), cache.root},
+      {"more files said than there are", with("files\t2", "files\t3"), cache.root},
+      {"fewer files said than there are", with("files\t2", "files\t1"), cache.root},
+      {"a path longer than the file", with(std::string("\x05\0\0\0x.bin", 9), std::string("\xff\xff\0\0x.bin", 9)),
        cache.root},
+      {"a path with a zero byte", with("x.bin", std::string("x\0bin", 5)), cache.root},
+      {"not a cache", "{}", cache.root},
+      {"a file twice", twice, cache.root},
   };
   for (const auto& doubt : doubts) {
     write(file, doubt.text);
