@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/application.h"
-#include "platform/posix_process.h"
+#include "platform/process.h"
 #include "shell/headless_services.h"
 
 using namespace veltrane;
@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
   NullEventSink events;
   RecordingOpener opener;
   PresetFolderPicker picker;
-  PosixProcess process({argv[0]});
+  ThisProcess process({argv[0]});
   auto app = std::move(Application::create(ShellServices{events, opener, picker, process}).value());
   if (!app->invoke("wallet_create", {})) return 1;
 

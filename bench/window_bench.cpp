@@ -13,8 +13,8 @@
 #include "config/assets.h"
 #include "idle_cpu.h"
 #include "painted_probe.h"
-#include "platform/posix_process.h"
-#include "platform/xdg_opener.h"
+#include "platform/process.h"
+#include "platform/opener.h"
 #include "process_tree.h"
 #include "shell/gtk/gtk_dialogs.h"
 #include "shell/gtk/gtk_event_sink.h"
@@ -27,9 +27,9 @@ int main(int argc, char** argv) {
   const bool cpu = argc > 2 && std::string(argv[2]) == "cpu";
   gtk_init(&argc, &argv);
   GtkEventSink events;
-  XdgOpener opener;
+  DesktopOpener opener;
   GtkDialogs dialogs;
-  PosixProcess process({argv[0]});
+  ThisProcess process({argv[0]});
   Host host = std::move(assemble_host(ShellServices{events, opener, dialogs, process}, HostOptions{}).value());
   auto& app = host.app;
   const Configuration& config = host.config;

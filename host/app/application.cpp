@@ -7,7 +7,7 @@
 #include "platform/files.h"
 #include "platform/known_folders.h"
 #include "platform/memory.h"
-#include "platform/posix_process.h"
+#include "platform/process.h"
 #include "services/app_component.h"
 #include "services/autostart_component.h"
 #include "services/dialog_component.h"

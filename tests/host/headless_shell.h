@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "app/application.h"
-#include "platform/posix_process.h"
+#include "platform/process.h"
 #include "shell/headless_services.h"
 
 namespace veltrane::testing {
@@ -12,7 +12,7 @@ struct HeadlessShell {
   NullEventSink events;
   RecordingOpener opener;
   PresetFolderPicker picker;
-  PosixProcess process{{"host_tests"}};
+  ThisProcess process{{"host_tests"}};
   ShellServices services() { return ShellServices{events, opener, picker, process}; }
   std::unique_ptr<Application> make_app() { return std::move(Application::create(services()).value()); }
 };

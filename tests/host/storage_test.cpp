@@ -13,7 +13,7 @@
 
 #include "headless_shell.h"
 #include "platform/files.h"
-#include "platform/xdg_opener.h"
+#include "platform/opener.h"
 #include "storage/file_index.h"
 #include "storage/folder_check.h"
 #include "storage/storage_meta.h"

@@ -9,7 +9,7 @@
 #include "minisign_signer.h"
 #include "platform/files.h"
 #include "platform/http_client.h"
-#include "platform/posix_process.h"
+#include "platform/process.h"
 #include "platform/update_installer.h"
 #include "services/update_manifest.h"
 #include "services/updater_component.h"
@@ -93,7 +93,7 @@ struct UpdaterTest : ::testing::Test {
   Signer release{"release"};
   UpdatePeer peer;
   RecordingSink events;
-  PosixProcess process{{"host_tests"}};
+  ThisProcess process{{"host_tests"}};
   UpdaterComponent updater{events, process};
   const std::string installer = std::string(300 * 1024, 'A') + "installer";
   static constexpr const char* kInstallerName = "veltrane-node-0.2.0-x86_64.AppImage";

@@ -14,8 +14,8 @@
 #include "platform/folder_lock.h"
 #include "platform/known_folders.h"
 #include "platform/memory.h"
-#include "platform/posix_process.h"
-#include "platform/xdg_opener.h"
+#include "platform/process.h"
+#include "platform/opener.h"
 #include "shell/bridge/bridge_options.h"
 #include "shell/bridge/bridge_server.h"
 #include "shell/bridge/own_address_guard.h"
@@ -90,14 +90,14 @@ int main(int argc, char** argv) {
     std::cerr << Json{{"opened", o.kind}, {"target", o.target}}.dump(-1, ' ', false, Json::error_handler_t::replace)
               << std::endl;
   });
-  XdgOpener system_opener;
+  DesktopOpener system_opener;
   OwnAddressGuard opener(options->no_external ? static_cast<SystemOpener&>(recorder) : system_opener);
   // There is no window to show a dialog: the picker answers what the command
   // line says, and without an answer there the pages ask for the path.
   PresetFolderPicker picker;
   if (options->pick_folder_cancel || options->pick_folder)
     picker.set_answer(options->pick_folder_cancel ? std::nullopt : options->pick_folder);
-  PosixProcess process(std::vector<std::string>(argv, argv + argc));
+  ThisProcess process(std::vector<std::string>(argv, argv + argc));
   auto host = assemble_host(ShellServices{events, opener, picker, process}, std::move(host_options));
   if (!host) {
     std::cerr << "veltrane-node-bridge: " << host.error() << "\n";

@@ -19,8 +19,8 @@
 #include "platform/known_folders.h"
 #include "platform/log_file.h"
 #include "platform/memory.h"
-#include "platform/posix_process.h"
-#include "platform/xdg_opener.h"
+#include "platform/process.h"
+#include "platform/opener.h"
 #include "shell/gtk/gtk_dialogs.h"
 #include "shell/gtk/gtk_event_sink.h"
 #include "shell/gtk/main_window.h"
@@ -155,9 +155,9 @@ int run_desktop(int argc, char** argv) {
   }
 
   GtkEventSink events;
-  XdgOpener opener;
+  DesktopOpener opener;
   GtkDialogs dialogs;
-  PosixProcess process(std::vector<std::string>(argv, argv + argc));
+  ThisProcess process(std::vector<std::string>(argv, argv + argc));
   // Components, NodeRuntime, the node key and AppState, the command table,
   // then the configuration context.
   HostOptions host_options;

@@ -1,4 +1,4 @@
-#include "platform/posix_process.h"
+#include "platform/process.h"
 
 #include <unistd.h>
 
@@ -16,12 +16,12 @@ std::string current_executable() {
   return ec ? std::string() : p.string();
 }
 
-void PosixProcess::exit(int code) {
+void ThisProcess::exit(int code) {
   std::fflush(nullptr);
   std::_Exit(code);
 }
 
-Status PosixProcess::restart() {
+Status ThisProcess::restart() {
   // An AppImage restarts through its own launcher, not the mounted binary.
   const char* appimage = std::getenv("APPIMAGE");
   const std::string program = appimage && *appimage ? appimage : current_executable();

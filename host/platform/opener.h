@@ -1,11 +1,12 @@
 #pragma once
-// The system opener on Linux desktops: xdg-open for folders and links; the
-// file manager's D-Bus interface (through gdbus) to show an item selected.
+// The desktop's own opener for folders, links and a file shown in its folder:
+// on Linux xdg-open and the file manager's D-Bus interface (through gdbus);
+// on Windows the shell (ShellExecute, and Explorer for a selected item).
 #include "ports/system_opener.h"
 
 namespace veltrane {
 
-class XdgOpener final : public SystemOpener {
+class DesktopOpener final : public SystemOpener {
  public:
   Status open_folder(const std::string& path) override;
   Status open_url(const std::string& url) override;

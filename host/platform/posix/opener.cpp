@@ -1,4 +1,4 @@
-#include "platform/xdg_opener.h"
+#include "platform/opener.h"
 
 #include <cctype>
 #include <filesystem>
@@ -12,9 +12,9 @@ std::string path_argument(const std::string& path) {
   return path;
 }
 
-Status XdgOpener::open_folder(const std::string& path) { return launch_detached("xdg-open", {path_argument(path)}); }
+Status DesktopOpener::open_folder(const std::string& path) { return launch_detached("xdg-open", {path_argument(path)}); }
 
-Status XdgOpener::open_url(const std::string& url) { return launch_detached("xdg-open", {url}); }
+Status DesktopOpener::open_url(const std::string& url) { return launch_detached("xdg-open", {url}); }
 
 namespace {
 // A file URI with everything but unreserved characters and "/" escaped, so it
@@ -32,7 +32,7 @@ std::string file_uri(const std::filesystem::path& absolute) {
 }
 }  // namespace
 
-Status XdgOpener::reveal_item(const std::string& path) {
+Status DesktopOpener::reveal_item(const std::string& path) {
   std::error_code ec;
   const auto absolute = std::filesystem::absolute(path, ec);
   if (ec) return error("cannot resolve " + path);

@@ -1,5 +1,7 @@
 #pragma once
-// Process control on POSIX systems.
+// Control of this program's own process: ending it, and starting it again
+// in its place (after an update). On Linux through exec; on Windows through
+// CreateProcess.
 #include <string>
 #include <vector>
 
@@ -11,10 +13,10 @@ namespace veltrane {
 // is still ending when the new one starts.
 inline constexpr const char* kReplacedProcessVariable = "VELTRANE_REPLACES_PID";
 
-class PosixProcess final : public ProcessControl {
+class ThisProcess final : public ProcessControl {
  public:
   // argv as the process received it, for restarts.
-  explicit PosixProcess(std::vector<std::string> args) : args_(std::move(args)) {}
+  explicit ThisProcess(std::vector<std::string> args) : args_(std::move(args)) {}
   [[noreturn]] void exit(int code) override;
   Status restart() override;
 
