@@ -1,9 +1,21 @@
 #include "core/time_text.h"
 
 #include <cstdio>
-#include <ctime>
 
 namespace veltrane {
+
+UtcCalendar utc_calendar(std::chrono::system_clock::time_point t) {
+  using namespace std::chrono;
+  const auto day = floor<days>(t);
+  const year_month_day date{day};
+  const hh_mm_ss time{floor<seconds>(t) - day};
+  return UtcCalendar{static_cast<int>(date.year()),
+                     static_cast<unsigned>(date.month()),
+                     static_cast<unsigned>(date.day()),
+                     static_cast<unsigned>(time.hours().count()),
+                     static_cast<unsigned>(time.minutes().count()),
+                     static_cast<unsigned>(time.seconds().count())};
+}
 
 std::string second_fraction_text(long long nanos) {
   char buf[32];
@@ -25,12 +37,10 @@ std::string utc_date_time_text(std::chrono::system_clock::time_point t, char sep
     secs -= seconds(1);
     nanos += 1'000'000'000;
   }
-  const std::time_t tt = static_cast<std::time_t>(secs.count());
-  std::tm tm{};
-  gmtime_r(&tt, &tm);
+  const UtcCalendar c = utc_calendar(system_clock::time_point(duration_cast<system_clock::duration>(secs)));
   char buf[48];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d%c%02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                separator, tm.tm_hour, tm.tm_min, tm.tm_sec);
+  std::snprintf(buf, sizeof buf, "%04d-%02u-%02u%c%02u:%02u:%02u", c.year, c.month, c.day, separator, c.hour, c.minute,
+                c.second);
   return buf + second_fraction_text(nanos);
 }
 

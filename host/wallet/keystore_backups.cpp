@@ -1,17 +1,15 @@
 #include "wallet/keystore_backups.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <map>
 #include <optional>
 #include <set>
 #include <vector>
 
 #include "core/json_parse.h"
+#include "core/time_text.h"
 #include "crypto/bytes.h"
 #include "crypto/digest.h"
 #include "platform/files.h"
@@ -53,13 +51,11 @@ std::optional<std::string> owner_of(const std::filesystem::path& folder, std::st
 // were made, and say whose wallet each is ("unknown" when that is not known).
 std::string backup_name(const std::string& owner) {
   const auto now = std::chrono::system_clock::now();
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
   const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count() % 1000000;
-  std::tm utc{};
-  gmtime_r(&seconds, &utc);
+  const UtcCalendar utc = utc_calendar(now);
   char text[64];
-  std::snprintf(text, sizeof text, "wallet-%04d%02d%02dT%02d%02d%02d.%06lldZ", utc.tm_year + 1900, utc.tm_mon + 1,
-                utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<long long>(micros));
+  std::snprintf(text, sizeof text, "wallet-%04d%02u%02uT%02u%02u%02u.%06lldZ", utc.year, utc.month, utc.day, utc.hour,
+                utc.minute, utc.second, static_cast<long long>(micros));
   return std::string(text) + "-" + owner + ".json";
 }
 
@@ -110,7 +106,8 @@ bool keep_backup_of_keystore(const std::filesystem::path& folder) {
   // A second name for the file about to be replaced: nothing is copied, and
   // the content is already on disk. A copy only where links are not possible.
   const auto backup = backups / backup_name(owner_of(folder, *text).value_or(kUnknownOwner));
-  if (::link(current.c_str(), backup.c_str()) != 0 && !write_file_atomically(backup, *text)) return false;
+  std::filesystem::create_hard_link(current, backup, ec);
+  if (ec && !write_file_atomically(backup, *text)) return false;
   prune(backups);
   return true;
 }

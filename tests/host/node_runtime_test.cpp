@@ -168,6 +168,13 @@ TEST(ProofText, TimeFractionHasThreeSixOrNineDigitsOnlyWhenNeeded) {
   };
   for (const auto& [offset, text] : cases)
     EXPECT_EQ(proof_time_text(time_point_cast<system_clock::duration>(base + offset)), text);
+  // The calendar itself: a leap day, the epoch, and a moment before it.
+  const std::pair<system_clock::time_point, const char*> dates[] = {
+      {sys_days{year{2024} / 2 / 29} + hours{23} + minutes{59} + seconds{59}, "2024-02-29 23:59:59 UTC"},
+      {system_clock::time_point{}, "1970-01-01 00:00:00 UTC"},
+      {time_point_cast<system_clock::duration>(sys_days{year{1970} / 1 / 1} - 500ms), "1969-12-31 23:59:59.500 UTC"},
+  };
+  for (const auto& [moment, text] : dates) EXPECT_EQ(proof_time_text(moment), text);
   EXPECT_EQ(proof_input(time_point_cast<system_clock::duration>(base + 500ms), 42),
             "veltrane:2026-03-01 14:05:09.500 UTC:42");
   EXPECT_EQ(proof_input(time_point_cast<system_clock::duration>(base), 18446744073709551615ull),
