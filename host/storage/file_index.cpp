@@ -1,14 +1,10 @@
 #include "storage/file_index.h"
 
-#include <fcntl.h>
 #include <openssl/evp.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
-#include <climits>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -19,7 +15,8 @@
 #include "core/text.h"
 #include "core/worker_pool.h"
 #include "crypto/bytes.h"
-#include "storage/folder_walk.h"
+#include "platform/folder_files.h"
+#include "platform/folder_walk.h"
 #include "storage/index_cache.h"
 #include "storage/storage_errors.h"
 
@@ -39,62 +36,15 @@ struct Found {
 };
 
 std::int64_t now_ns() {
-  struct timespec t {};
-  ::clock_gettime(CLOCK_REALTIME, &t);
-  return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
 }
 
-void describe(IndexedFile& entry, const struct stat& st) {
-  entry.size_bytes = static_cast<std::uint64_t>(st.st_size);
+void describe(IndexedFile& entry, const FileInfo& info) {
+  entry.size_bytes = info.size;
   entry.chunk_count = chunk_count_for(entry.size_bytes);
-  entry.modified_at = std::max<std::int64_t>(0, st.st_mtim.tv_sec);
+  entry.modified_at = std::max<std::int64_t>(0, whole_seconds(info.modified_ns));
 }
-
-// Opens the folder root/folder ("" for the root itself). A path the system
-// would refuse as too long is reached one folder at a time with openat,
-// links not followed.
-int open_folder_beneath(const std::string& root, const std::string& folder) {
-  constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-  const std::string full = folder.empty() ? root : root + "/" + folder;
-  if (full.size() < PATH_MAX) return ::open(full.c_str(), kFolderFlags);
-  int dir = ::open(root.c_str(), kFolderFlags);
-  for (std::size_t start = 0; dir >= 0 && start < folder.size();) {
-    const std::size_t slash = std::min(folder.find('/', start), folder.size());
-    const std::string part = folder.substr(start, slash - start);
-    const int child = ::openat(dir, part.c_str(), kFolderFlags | O_NOFOLLOW);
-    ::close(dir);
-    dir = child;
-    start = slash + 1;
-  }
-  return dir;
-}
-
-// Opens files folder by folder: the walk lists a folder's files one after
-// another, so each hashing thread keeps the folder it is in open and opens
-// the files by name within it, not by their whole path.
-class FolderOpener {
- public:
-  explicit FolderOpener(const std::string& root) : root_(root) {}
-  ~FolderOpener() {
-    if (dir_ >= 0) ::close(dir_);
-  }
-  FolderOpener(const FolderOpener&) = delete;
-  FolderOpener& operator=(const FolderOpener&) = delete;
-
-  int open(const std::string& folder, const std::string& name, int flags) {
-    if (dir_ < 0 || folder != folder_) {
-      if (dir_ >= 0) ::close(dir_);
-      dir_ = open_folder_beneath(root_, folder);
-      folder_ = folder;
-    }
-    return dir_ < 0 ? -1 : ::openat(dir_, name.c_str(), flags);
-  }
-
- private:
-  const std::string& root_;
-  std::string folder_;
-  int dir_ = -1;
-};
 
 std::string index_path_text(std::string_view folder, std::string_view name) {
   std::string raw(folder);
@@ -120,28 +70,27 @@ struct Hasher {
   std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx{EVP_MD_CTX_new(), EVP_MD_CTX_free};
 };
 
-// Feeds the digest from fd: reading and hashing alternate on this thread. A
+// Feeds the digest from the file: reading and hashing alternate on this thread. A
 // short read that brings the total to the size the file had when it was
 // opened is taken as its end, without another read to hear so; a file that
 // has grown meanwhile is read on to its new end.
-bool hash_inline(int fd, off_t size, EVP_MD_CTX* ctx, unsigned char* buffer) {
-  for (off_t total = 0;;) {
-    const ssize_t n = ::read(fd, buffer, kReadBuffer);
-    if (n < 0 && errno == EINTR) continue;
+bool hash_inline(ReadableFile& file, std::uint64_t size, EVP_MD_CTX* ctx, unsigned char* buffer) {
+  for (std::uint64_t total = 0;;) {
+    const std::int64_t n = file.read(buffer, kReadBuffer);
     if (n < 0) return false;
     if (n == 0) return true;
     EVP_DigestUpdate(ctx, buffer, static_cast<std::size_t>(n));
-    total += n;
+    total += static_cast<std::uint64_t>(n);
     if (static_cast<std::size_t>(n) < kReadBuffer && total == size) return true;
   }
 }
 
-// Feeds the digest from fd with a reader thread filling one buffer while this
+// Feeds the digest from the file with a reader thread filling one buffer while this
 // thread hashes the other: the copy out of the page cache overlaps the hashing.
-bool hash_pipelined(int fd, EVP_MD_CTX* ctx) {
+bool hash_pipelined(ReadableFile& file, EVP_MD_CTX* ctx) {
   struct Slot {
     std::unique_ptr<unsigned char[]> data{new unsigned char[kReadBuffer]};
-    ssize_t size = 0;
+    std::int64_t size = 0;
     bool full = false;
   };
   Slot slots[2];
@@ -155,9 +104,7 @@ bool hash_pipelined(int fd, EVP_MD_CTX* ctx) {
         changed.wait(lock, [&] { return !slots[i].full || abandoned; });
         if (abandoned) return;
       }
-      ssize_t n;
-      do n = ::read(fd, slots[i].data.get(), kReadBuffer);
-      while (n < 0 && errno == EINTR);
+      const std::int64_t n = file.read(slots[i].data.get(), kReadBuffer);
       std::lock_guard lock(m);
       if (n <= 0) {
         (n < 0 ? failed : finished) = true;
@@ -193,32 +140,28 @@ bool hash_pipelined(int fd, EVP_MD_CTX* ctx) {
   return ok;
 }
 
-constexpr off_t kPipelineFrom = 8 << 20;  // below this a second thread costs more than it saves
+constexpr std::uint64_t kPipelineFrom = 8 << 20;  // below this a second thread costs more than it saves
 
 }  // namespace
 
 namespace {
 
-// O_NONBLOCK: a named pipe must not hang the index; it is refused below.
-constexpr int kFileFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
-
-// `st` receives the metadata of the file as opened.
-Result<std::string> sha256_of_open_file(int fd, Hasher& hasher, struct stat& st) {
-  if (fd < 0) return error(storage_errors::kReadFileFail);
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return error(storage_errors::kReadFileFail);
-  }
+// `info` receives the metadata of the file as opened. What is not a regular
+// file (a named pipe, say) is refused.
+Result<std::string> sha256_of_open_file(ReadableFile file, Hasher& hasher, FileInfo& info) {
+  if (!file.is_open()) return error(storage_errors::kReadFileFail);
+  const auto opened = file.info();
+  if (!opened || opened->kind != FileKind::regular) return error(storage_errors::kReadFileFail);
+  info = *opened;
   EVP_MD_CTX* ctx = hasher.ctx.get();
   EVP_DigestInit_ex(ctx, hasher.md.get(), nullptr);
   bool ok = false;
-  if (st.st_size >= kPipelineFrom) {
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    ok = hash_pipelined(fd, ctx);
+  if (info.size >= kPipelineFrom) {
+    file.expect_sequential_reading();
+    ok = hash_pipelined(file, ctx);
   } else {
-    ok = hash_inline(fd, st.st_size, ctx, hasher.buffer.get());
+    ok = hash_inline(file, info.size, ctx, hasher.buffer.get());
   }
-  ::close(fd);
   if (!ok) return error(storage_errors::kReadFileFail);
   unsigned char digest[32];
   unsigned int len = 0;
@@ -230,8 +173,8 @@ Result<std::string> sha256_of_open_file(int fd, Hasher& hasher, struct stat& st)
 
 Result<std::string> sha256_of_file(const std::string& path) {
   Hasher hasher;
-  struct stat st {};
-  return sha256_of_open_file(::open(path.c_str(), kFileFlags), hasher, st);
+  FileInfo info;
+  return sha256_of_open_file(open_for_reading(path), hasher, info);
 }
 
 Result<std::vector<IndexedFile>> index_folder(const std::filesystem::path& root, unsigned threads) {
@@ -264,17 +207,17 @@ Result<std::vector<IndexedFile>> index_folder(const std::filesystem::path& root,
     // Regular files are examined once, by the hashing thread that opens them.
     const Status result = walk_folder(
         root_text,
-        [&](std::string_view folder, std::string_view name, const struct stat* st) {
+        [&](std::string_view folder, std::string_view name, const FileInfo* info) {
           if (name == "allocation.json") return true;
           Found f;
           f.folder = folder;
           f.name = name;
           f.entry.relative_path = index_path_text(folder, name);
-          if (st) describe(f.entry, *st);
-          f.examined = st != nullptr;
-          f.cacheable = st == nullptr || S_ISREG(st->st_mode);
-          if (reuse && st && S_ISREG(st->st_mode)) {
-            f.stamp = stamp_of(*st);
+          if (info) describe(f.entry, *info);
+          f.examined = info != nullptr;
+          f.cacheable = info == nullptr || info->kind == FileKind::regular;
+          if (reuse && info && info->kind == FileKind::regular) {
+            f.stamp = stamp_of(*info);
             if (const std::string_view digest = previous->reusable(folder, name, f.stamp); !digest.empty()) {
               f.entry.sha256 = digest;
               f.reused = true;
@@ -302,7 +245,7 @@ Result<std::vector<IndexedFile>> index_folder(const std::filesystem::path& root,
   const std::function<void()> work = [&] {
     if (!walker_taken.exchange(true)) walk();
     Hasher hasher;
-    FolderOpener opener(root_text);
+    FolderFiles files(root_text);
     std::vector<Found*> batch;
     for (;;) {
       batch.clear();
@@ -319,8 +262,8 @@ Result<std::vector<IndexedFile>> index_folder(const std::filesystem::path& root,
       }
       for (Found* f : batch) {
         if (f->reused) continue;
-        struct stat st {};
-        auto digest = sha256_of_open_file(opener.open(f->folder, f->name, kFileFlags), hasher, st);
+        FileInfo info;
+        auto digest = sha256_of_open_file(files.open(f->folder, f->name), hasher, info);
         if (!digest) {
           {
             std::lock_guard lock(m);
@@ -330,8 +273,8 @@ Result<std::vector<IndexedFile>> index_folder(const std::filesystem::path& root,
           return;
         }
         f->entry.sha256 = std::move(*digest);
-        f->stamp = stamp_of(st);
-        if (!f->examined) describe(f->entry, st);
+        f->stamp = stamp_of(info);
+        if (!f->examined) describe(f->entry, info);
       }
     }
   };

@@ -1,13 +1,13 @@
 #include "storage/folder_usage.h"
 
-#include "storage/folder_walk.h"
+#include "platform/folder_walk.h"
 
 namespace veltrane {
 
 Result<FolderUsage> folder_usage(const std::filesystem::path& folder) {
   FolderUsage usage;
-  auto walked = walk_folder(folder.string(), [&](std::string_view, std::string_view, const struct stat* st) {
-    usage.bytes_used += static_cast<std::uint64_t>(st->st_size);
+  auto walked = walk_folder(folder.string(), [&](std::string_view, std::string_view, const FileInfo* info) {
+    usage.bytes_used += info->size;
     ++usage.file_count;
     return true;
   });

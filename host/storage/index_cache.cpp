@@ -1,8 +1,5 @@
 #include "storage/index_cache.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -29,10 +26,6 @@ constexpr std::size_t kMaxPathBytes = 1 << 16;
 constexpr std::size_t kDigestChars = 64;
 constexpr std::size_t kStampBytes = 5 * 8;
 constexpr std::int64_t kSettleNs = 1'000'000'000;
-
-std::int64_t nanoseconds(const struct timespec& t) {
-  return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
 
 template <typename Number>
 bool read_number(std::string_view text, Number& out) {
@@ -127,9 +120,8 @@ bool read_record(std::string_view& rest, CachedFile& entry) {
 
 }  // namespace
 
-FileStamp stamp_of(const struct stat& st) {
-  return FileStamp{static_cast<std::uint64_t>(st.st_size), nanoseconds(st.st_mtim), nanoseconds(st.st_ctim),
-                   static_cast<std::uint64_t>(st.st_ino), static_cast<std::uint64_t>(st.st_dev)};
+FileStamp stamp_of(const FileInfo& info) {
+  return FileStamp{info.size, info.modified_ns, info.changed_ns, info.file_id, info.volume};
 }
 
 namespace {

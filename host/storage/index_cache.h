@@ -4,8 +4,6 @@
 // had (size, modification and change times, inode, device). A digest is
 // reused only when the stamp is the same and the file was last changed well
 // before that index began; any doubt means hashing again.
-#include <sys/stat.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -17,6 +15,7 @@
 #include <vector>
 
 #include "core/result.h"
+#include "platform/file_info.h"
 
 namespace veltrane {
 
@@ -29,7 +28,7 @@ struct FileStamp {
   bool operator==(const FileStamp&) const = default;
 };
 
-FileStamp stamp_of(const struct stat& st);
+FileStamp stamp_of(const FileInfo& info);
 
 // A file as the last index found it. Its path and digest are views into
 // text the cache holds (the mapped cache file, or what `keep` copied), valid

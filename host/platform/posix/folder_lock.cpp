@@ -26,7 +26,7 @@ Result<FolderLock> FolderLock::take(const std::filesystem::path& folder) {
 }
 
 FolderLock::~FolderLock() {
-  if (fd_ >= 0) ::close(fd_);
+  if (held_ != kNone) ::close(static_cast<int>(held_));
 }
 
 }  // namespace veltrane

@@ -12,7 +12,9 @@ std::string path_argument(const std::string& path) {
   return path;
 }
 
-Status DesktopOpener::open_folder(const std::string& path) { return launch_detached("xdg-open", {path_argument(path)}); }
+Status DesktopOpener::open_folder(const std::string& path) {
+  return launch_detached("xdg-open", {path_argument(path)});
+}
 
 Status DesktopOpener::open_url(const std::string& url) { return launch_detached("xdg-open", {url}); }
 

@@ -1,4 +1,4 @@
-#include "storage/folder_walk.h"
+#include "platform/folder_walk.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -8,7 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "storage/storage_errors.h"
+#include "platform/platform_errors.h"
+#include "platform/posix/file_info_of.h"
 
 namespace veltrane {
 namespace {
@@ -63,10 +64,10 @@ Status walk_folder(const std::string& root, const WalkVisitor& visit, WalkExamin
   struct stat root_st {};
   if (::stat(root.c_str(), &root_st) != 0) return done();  // nothing there: an empty folder
   int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return error(storage_errors::kReadDirFail);
+  if (fd < 0) return error(platform_errors::kReadDirFail);
   std::vector<Frame> stack(1);
   std::string prefix;  // the current folder's path from the root
-  Status result = list_entries(fd, stack.back().entries) ? done() : Status(error(storage_errors::kReadDirFail));
+  Status result = list_entries(fd, stack.back().entries) ? done() : Status(error(platform_errors::kReadDirFail));
   while (result && !stack.empty()) {
     Frame& top = stack.back();
     if (top.next == top.entries.size()) {
@@ -76,7 +77,7 @@ Status walk_folder(const std::string& root, const WalkVisitor& visit, WalkExamin
       const int parent = ::openat(fd, "..", kDirFlags);
       ::close(fd);
       fd = parent;
-      if (fd < 0) return error(storage_errors::kReadDirFail);
+      if (fd < 0) return error(platform_errors::kReadDirFail);
       continue;
     }
     const auto& [name, type] = top.entries[top.next++];
@@ -86,23 +87,24 @@ Status walk_folder(const std::string& root, const WalkVisitor& visit, WalkExamin
     }
     struct stat st {};
     if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      result = error(storage_errors::kMetadataFail);
+      result = error(platform_errors::kMetadataFail);
       break;
     }
     if (!S_ISDIR(st.st_mode)) {
-      if (!visit(prefix, name, &st)) break;
+      const FileInfo info = file_info_of(st);
+      if (!visit(prefix, name, &info)) break;
       continue;
     }
     const int child = ::openat(fd, name.c_str(), kDirFlags);
     if (child < 0) {
-      result = error(storage_errors::kReadDirFail);
+      result = error(platform_errors::kReadDirFail);
       break;
     }
     ::close(fd);
     fd = child;
     Frame next{prefix.size(), {}, 0};
     prefix += prefix.empty() ? name : "/" + name;
-    if (!list_entries(fd, next.entries)) result = error(storage_errors::kReadDirFail);
+    if (!list_entries(fd, next.entries)) result = error(platform_errors::kReadDirFail);
     stack.push_back(std::move(next));
   }
   if (fd >= 0) ::close(fd);

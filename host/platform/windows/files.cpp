@@ -1,0 +1,133 @@
+#include "platform/files.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <random>
+
+#include "platform/windows/wide.h"
+
+namespace veltrane {
+namespace {
+
+// An open file handle, closed when it goes.
+class Handle {
+ public:
+  explicit Handle(HANDLE h) : h_(h) {}
+  ~Handle() {
+    if (valid()) CloseHandle(h_);
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  bool valid() const { return h_ != INVALID_HANDLE_VALUE; }
+  HANDLE get() const { return h_; }
+  bool close() {
+    const bool ok = CloseHandle(h_) != 0;
+    h_ = INVALID_HANDLE_VALUE;
+    return ok;
+  }
+
+ private:
+  HANDLE h_;
+};
+
+HANDLE open_for_reading(const std::filesystem::path& path) {
+  return CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+Result<std::string> read_to_end(HANDLE h, std::size_t max_bytes) {
+  std::string out;
+  char buf[65536];
+  for (;;) {
+    DWORD n = 0;
+    if (!ReadFile(h, buf, sizeof buf, &n, nullptr)) return error(system_error_text(GetLastError()));
+    if (n == 0) break;
+    if (out.size() + n > max_bytes) return error("larger than " + std::to_string(max_bytes) + " bytes");
+    out.append(buf, n);
+  }
+  return out;
+}
+
+bool write_all(HANDLE h, std::string_view content) {
+  while (!content.empty()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(content.size(), 1u << 30));
+    DWORD n = 0;
+    if (!WriteFile(h, content.data(), chunk, &n, nullptr) || n == 0) return false;
+    content.remove_prefix(n);
+  }
+  return true;
+}
+
+// ".{name}.XXXXXX" beside the file, as on every system.
+std::wstring temporary_name(const std::filesystem::path& path) {
+  static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device random;
+  std::wstring suffix;
+  for (int i = 0; i < 6; ++i) suffix += static_cast<wchar_t>(letters[random() % (sizeof letters - 1)]);
+  return L"." + path.filename().wstring() + L"." + suffix;
+}
+
+}  // namespace
+
+Result<std::string> read_whole_file(const std::filesystem::path& path) {
+  Handle h(open_for_reading(path));
+  if (!h.valid()) return error(system_error_text(GetLastError()));
+  return read_to_end(h.get(), std::string().max_size());
+}
+
+Result<std::string> read_record_file(const std::filesystem::path& path, std::size_t max_bytes) {
+  Handle h(open_for_reading(path));
+  if (!h.valid()) return error(system_error_text(GetLastError()));
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileType(h.get()) != FILE_TYPE_DISK || !GetFileInformationByHandle(h.get(), &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    return error("not a regular file");
+  return read_to_end(h.get(), max_bytes);
+}
+
+Status write_file_atomically(const std::filesystem::path& path, std::string_view content) {
+  const auto folder = path.parent_path().empty() ? std::filesystem::path(L".") : path.parent_path();
+  std::filesystem::path tmp;
+  HANDLE created = INVALID_HANDLE_VALUE;
+  for (int attempt = 0; attempt < 16 && created == INVALID_HANDLE_VALUE; ++attempt) {
+    tmp = folder / temporary_name(path);
+    created = CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (created == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
+  }
+  if (created == INVALID_HANDLE_VALUE)
+    return error("cannot create a temporary file: " + system_error_text(GetLastError()));
+  Handle h(created);
+  const bool ok = write_all(h.get(), content) && FlushFileBuffers(h.get());
+  const DWORD saved = GetLastError();
+  if (!h.close() || !ok) {
+    DeleteFileW(tmp.c_str());
+    return error("cannot write the temporary file: " + system_error_text(ok ? GetLastError() : saved));
+  }
+  // Replaced in one step, and on disk before this returns.
+  if (!MoveFileExW(tmp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    const DWORD why = GetLastError();
+    DeleteFileW(tmp.c_str());
+    return error("cannot replace the file: " + system_error_text(why));
+  }
+  return done();
+}
+
+std::size_t remove_stale_temporaries(const std::filesystem::path& folder,
+                                     std::initializer_list<std::string_view> names) {
+  std::size_t removed = 0;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::wstring file = it->path().filename().wstring();
+    const bool ours = std::any_of(names.begin(), names.end(), [&](std::string_view name) {
+      const std::wstring prefix = L"." + wide(name) + L".";
+      return file.size() == prefix.size() + 6 && file.compare(0, prefix.size(), prefix) == 0;
+    });
+    std::error_code file_ec;
+    if (!ours || !it->is_regular_file(file_ec) || file_ec) continue;
+    if (std::filesystem::remove(it->path(), file_ec) && !file_ec) ++removed;
+  }
+  return removed;
+}
+
+}  // namespace veltrane
