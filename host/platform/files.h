@@ -1,6 +1,7 @@
 #pragma once
 // Reading and replacing whole files.
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <initializer_list>
 #include <string>
@@ -33,5 +34,27 @@ Status write_file_atomically(const std::filesystem::path& path, std::string_view
 // Answers how many were removed.
 std::size_t remove_stale_temporaries(const std::filesystem::path& folder,
                                      std::initializer_list<std::string_view> names);
+
+// Whether this program may make files in `folder`.
+bool can_write_in(const std::filesystem::path& folder);
+
+// A file written piece by piece (a download), readable by this account only.
+// Made anew: an existing file is replaced, a link in its place is not followed.
+class NewFile {
+ public:
+  static Result<NewFile> create_private(const std::filesystem::path& path);
+  NewFile(NewFile&& other) noexcept : handle_(other.handle_) { other.handle_ = kNone; }
+  NewFile& operator=(NewFile&&) = delete;
+  NewFile(const NewFile&) = delete;
+  ~NewFile();
+  bool write(const char* data, std::size_t size);
+  // Closes the file; fails when what was written did not reach it.
+  Status close();
+
+ private:
+  static constexpr std::intptr_t kNone = -1;
+  explicit NewFile(std::intptr_t handle) : handle_(handle) {}
+  std::intptr_t handle_;
+};
 
 }  // namespace veltrane

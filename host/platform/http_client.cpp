@@ -1,10 +1,10 @@
 #include "platform/http_client.h"
 
-#include <fcntl.h>
 #include <httplib.h>
-#include <unistd.h>
 
 #include <charconv>
+
+#include "platform/files.h"
 
 namespace veltrane {
 namespace {
@@ -136,19 +136,10 @@ Result<std::string> http_get(const std::string& url, std::uint64_t max_bytes, co
 
 Status http_download(const std::string& url, const std::filesystem::path& file, std::uint64_t max_bytes,
                      const DownloadProgress& progress) {
-  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return error("the download could not be written to disk");
-  auto got = get(url, max_bytes, progress, [fd](const char* data, std::size_t len) {
-    while (len > 0) {
-      const ssize_t n = ::write(fd, data, len);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      data += n;
-      len -= static_cast<std::size_t>(n);
-    }
-    return true;
-  });
-  const bool closed = ::close(fd) == 0;
+  auto out = NewFile::create_private(file);
+  if (!out) return error("the download could not be written to disk");
+  auto got = get(url, max_bytes, progress, [&out](const char* data, std::size_t len) { return out->write(data, len); });
+  const bool closed = static_cast<bool>(out->close());
   if (got && !closed) got = error("the download could not be written to disk");
   if (!got) {
     std::error_code ec;

@@ -1,23 +1,17 @@
 #include "storage/folder_check.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
 #include "core/text.h"
+#include "platform/files.h"
 #include "platform/known_folders.h"
 #include "storage/storage_errors.h"
 
 namespace veltrane {
-namespace {
 
 namespace fs = std::filesystem;
-
-bool writable_folder(const fs::path& folder) { return ::access(folder.c_str(), W_OK | X_OK) == 0; }
-
-}  // namespace
 
 Result<std::string> check_storage_folder(const std::string& typed) {
   if (is_blank(typed)) return error(storage_errors::kStoragePathRequired);
@@ -30,7 +24,7 @@ Result<std::string> check_storage_folder(const std::string& typed) {
   const auto status = fs::status(path, ec);
   if (fs::exists(status)) {
     if (!fs::is_directory(status)) return error(storage_errors::kNotAFolder);
-    if (!writable_folder(path)) return error(storage_errors::kFolderNotWritable);
+    if (!can_write_in(path)) return error(storage_errors::kFolderNotWritable);
     return path.string();
   }
   // Not there yet: the nearest folder above it that exists must take a new folder.
@@ -38,7 +32,7 @@ Result<std::string> check_storage_folder(const std::string& typed) {
     const auto above_status = fs::status(above, ec);
     if (fs::exists(above_status)) {
       if (!fs::is_directory(above_status)) return error(storage_errors::kNotAFolder);
-      if (!writable_folder(above)) return error(storage_errors::kFolderNotWritable);
+      if (!can_write_in(above)) return error(storage_errors::kFolderNotWritable);
       return path.string();
     }
     if (above == above.root_path()) return error(storage_errors::kFolderNotWritable);

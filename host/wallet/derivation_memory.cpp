@@ -1,25 +1,16 @@
 #include "wallet/derivation_memory.h"
 
-#include <sys/mman.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
+#include "platform/page_memory.h"
+
 namespace veltrane::derivation_memory {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// In huge pages where the system offers them: a few page faults instead of
-// thousands.
-std::uint8_t* map_fresh(std::size_t bytes) {
-  void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (p == MAP_FAILED) return nullptr;
-  ::madvise(p, bytes, MADV_HUGEPAGE);
-  return static_cast<std::uint8_t*>(p);
-}
 
 // The one block kept between derivations, and the thread that hands it back
 // once it has lain unused for kKeepSeconds.
@@ -32,7 +23,7 @@ class Keeper {
     }
     changed_.notify_all();
     if (releaser_.joinable()) releaser_.join();
-    if (kept_) ::munmap(kept_, kept_bytes_);
+    if (kept_) unmap_pages(kept_, kept_bytes_);
   }
 
   std::uint8_t* take(std::size_t bytes) {
@@ -44,7 +35,7 @@ class Keeper {
         return memory;
       }
     }
-    return map_fresh(bytes);
+    return map_pages(bytes);
   }
 
   void give_back(std::uint8_t* memory, std::size_t bytes) {
@@ -61,7 +52,7 @@ class Keeper {
       }
     }
     changed_.notify_all();
-    if (surplus) ::munmap(surplus, surplus_bytes);
+    if (surplus) unmap_pages(surplus, surplus_bytes);
   }
 
   bool keeping() {
@@ -82,7 +73,7 @@ class Keeper {
         changed_.wait_until(lock, due);
         continue;
       }
-      ::munmap(kept_, kept_bytes_);
+      unmap_pages(kept_, kept_bytes_);
       kept_ = nullptr;
     }
   }

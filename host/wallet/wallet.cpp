@@ -1,7 +1,5 @@
 #include "wallet/wallet.h"
 
-#include <sys/stat.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -177,7 +175,7 @@ Result<std::string> wallet_backup_keystore(AppState& state, Dialogs& dialogs, st
   std::error_code ec;
   if (std::filesystem::equivalent(file, *folder / kKeystoreFile, ec)) return error(wallet_errors::kBackupFileExists);
   if (!write_file_atomically(file, *text)) return error(wallet_errors::kWriteFail);
-  ::chmod(file.c_str(), S_IRUSR | S_IWUSR);
+  std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, ec);
   return file.string();
 }
 

@@ -110,3 +110,28 @@ std::size_t remove_stale_temporaries(const std::filesystem::path& folder,
 }
 
 }  // namespace veltrane
+
+namespace veltrane {
+
+bool can_write_in(const std::filesystem::path& folder) { return ::access(folder.c_str(), W_OK | X_OK) == 0; }
+
+Result<NewFile> NewFile::create_private(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return error(std::strerror(errno));
+  return NewFile(fd);
+}
+
+NewFile::~NewFile() {
+  if (handle_ != kNone) ::close(static_cast<int>(handle_));
+}
+
+bool NewFile::write(const char* data, std::size_t size) { return write_all(static_cast<int>(handle_), {data, size}); }
+
+Status NewFile::close() {
+  const int fd = static_cast<int>(handle_);
+  handle_ = kNone;
+  if (::close(fd) != 0) return error(std::strerror(errno));
+  return done();
+}
+
+}  // namespace veltrane

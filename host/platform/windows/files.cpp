@@ -131,3 +131,41 @@ std::size_t remove_stale_temporaries(const std::filesystem::path& folder,
 }
 
 }  // namespace veltrane
+
+namespace veltrane {
+
+// Tried, not worked out from access lists: a file made there and gone at once.
+bool can_write_in(const std::filesystem::path& folder) {
+  const auto probe = folder / temporary_name(folder / L"write-check");
+  const HANDLE h = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(h);
+  return true;
+}
+
+// A file under the account's own folders is already the account's alone; the
+// file is opened as itself, a link in its place not followed.
+Result<NewFile> NewFile::create_private(const std::filesystem::path& path) {
+  const HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return error(system_error_text(GetLastError()));
+  return NewFile(reinterpret_cast<std::intptr_t>(h));
+}
+
+NewFile::~NewFile() {
+  if (handle_ != kNone) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+}
+
+bool NewFile::write(const char* data, std::size_t size) {
+  return write_all(reinterpret_cast<HANDLE>(handle_), {data, size});
+}
+
+Status NewFile::close() {
+  const HANDLE h = reinterpret_cast<HANDLE>(handle_);
+  handle_ = kNone;
+  if (!CloseHandle(h)) return error(system_error_text(GetLastError()));
+  return done();
+}
+
+}  // namespace veltrane
