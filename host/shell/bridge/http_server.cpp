@@ -1,14 +1,8 @@
 #include "shell/bridge/http_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/tcp.h>
-#include <sys/epoll.h>
-#include <sys/eventfd.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
+
+#include "shell/bridge/sockets.h"
 
 namespace veltrane::http {
 
@@ -20,10 +14,7 @@ struct Inbox {
     std::shared_ptr<StreamSource> source;  // set: the answer opens an event stream
   };
 
-  explicit Inbox(int fd) : wake_fd(fd) {}
-  ~Inbox() {
-    if (wake_fd >= 0) ::close(wake_fd);
-  }
+  Inbox() = default;
   Inbox(const Inbox&) = delete;
   Inbox& operator=(const Inbox&) = delete;
 
@@ -43,12 +34,11 @@ struct Inbox {
     }
     wake();
   }
-  void wake() const {
-    const std::uint64_t one = 1;
-    [[maybe_unused]] auto n = ::write(wake_fd, &one, sizeof one);
-  }
+  void wake() { poller.wake(); }
 
-  const int wake_fd;
+  // The server's poller lives here, so that an answer posted after the
+  // server has gone wakes nothing that is gone.
+  net::Poller poller;
   std::mutex mutex;
   std::vector<Message> messages;
   bool pump_streams = false;
@@ -74,17 +64,17 @@ struct Server::Connection {
   enum class State { head, body, waiting, writing, streaming, closing };
 
   std::uint64_t id = 0;
-  int fd = -1;
+  net::Socket socket = net::kNoSocket;
   std::string client;
   State state = State::head;
   bool dead = false;
-  bool registered = false;    // with epoll
   bool proven = false;        // a request on it carried the owner's secrets
   bool keep_alive = true;     // of the request being answered
   bool head_only = false;     // a HEAD request: the answer goes without its body
   bool close_after = false;   // close once the answer is written
   bool peer_done = false;     // the client has finished sending (a FIN)
-  std::uint32_t watched = 0;  // the epoll events registered
+  bool registered = false;    // with the poller
+  std::uint32_t watched = 0;  // what the poller watches it for
   std::string in;
   std::string out;
   std::size_t out_at = 0;
@@ -146,21 +136,10 @@ std::string serialize(const Response& response, bool with_length, bool keep_aliv
   return out;
 }
 
-std::string client_address(const sockaddr_storage& addr) {
-  char text[INET6_ADDRSTRLEN] = {};
-  if (addr.ss_family == AF_INET)
-    ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(addr).sin_addr, text, sizeof text);
-  else if (addr.ss_family == AF_INET6)
-    ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6&>(addr).sin6_addr, text, sizeof text);
-  return text;
-}
-
 }  // namespace
 
 Server::Server(Handler& handler, Limits limits)
-    : handler_(handler), limits_(limits), inbox_(std::make_shared<Inbox>(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))) {
-  epoll_fd_ = ::epoll_create1(EPOLL_CLOEXEC);
-}
+    : handler_(handler), limits_(limits), inbox_(std::make_shared<Inbox>()) {}
 
 Server::~Server() {
   {
@@ -168,31 +147,21 @@ Server::~Server() {
     inbox_->closed = true;
     inbox_->messages.clear();
   }
-  for (auto& [id, c] : connections_) ::close(c->fd);
-  if (listen_fd_ >= 0) ::close(listen_fd_);
-  if (epoll_fd_ >= 0) ::close(epoll_fd_);
+  for (auto& [id, c] : connections_)
+    if (!c->dead) {
+      inbox_->poller.forget(c->socket);
+      net::close_socket(c->socket);
+    }
+  if (listener_ != net::kNoSocket) {
+    inbox_->poller.forget(listener_);
+    net::close_socket(listener_);
+  }
 }
 
 int Server::bind_loopback(int port) {
-  listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (listen_fd_ < 0) return -1;
-  // Without SO_REUSEPORT: a second program on the same port must fail to
-  // bind, not share the port with this one.
-  int yes = 1;
-  ::setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<std::uint16_t>(port));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-      ::listen(listen_fd_, SOMAXCONN) != 0) {
-    ::close(listen_fd_);
-    listen_fd_ = -1;
-    return -1;
-  }
-  socklen_t len = sizeof addr;
-  ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-  return ntohs(addr.sin_port);
+  int bound = -1;
+  listener_ = net::listen_loopback(port, bound);
+  return listener_ == net::kNoSocket ? -1 : bound;
 }
 
 void Server::stop() {
@@ -201,34 +170,27 @@ void Server::stop() {
 }
 
 bool Server::run() {
-  if (listen_fd_ < 0 || epoll_fd_ < 0 || inbox_->wake_fd < 0) return false;
-  epoll_event ev{};
-  ev.events = EPOLLIN;
-  ev.data.u64 = kListenKey;
-  ::epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, listen_fd_, &ev);
-  ev.data.u64 = kWakeKey;
-  ::epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, inbox_->wake_fd, &ev);
+  net::Poller& poller = inbox_->poller;
+  if (listener_ == net::kNoSocket || !poller.ok()) return false;
+  poller.watch(listener_, kListenKey, net::kReadable);
+  poller.set_wake_key(kWakeKey);
 
-  std::vector<epoll_event> events(64);
+  std::vector<net::Poller::Event> events;
   auto last_sweep = Clock::now();
   while (!inbox_->stopping) {
-    const int n = ::epoll_wait(epoll_fd_, events.data(), static_cast<int>(events.size()), ready_.empty() ? 250 : 0);
-    if (n < 0 && errno != EINTR) return false;
-    for (int i = 0; i < n; ++i) {
-      const std::uint64_t key = events[i].data.u64;
+    if (!poller.wait(ready_.empty() ? 250 : 0, events)) return false;
+    for (const auto& [key, what] : events) {
       if (key == kListenKey) {
         accept_all();
       } else if (key == kWakeKey) {
-        std::uint64_t count = 0;
-        [[maybe_unused]] auto r = ::read(inbox_->wake_fd, &count, sizeof count);
+        poller.take_wakes();
         drain_inbox();
       } else if (auto it = connections_.find(key); it != connections_.end()) {
         Connection& c = *it->second;
-        const std::uint32_t what = events[i].events;
-        if (!c.dead && (what & EPOLLOUT)) flush(c);
-        if (!c.dead && (what & EPOLLIN)) on_readable(c);
+        if (!c.dead && (what & net::kWritable)) flush(c);
+        if (!c.dead && (what & net::kReadable)) on_readable(c);
         // A client gone while its command runs or its answer is written.
-        if (!c.dead && (what & (EPOLLERR | EPOLLHUP)) && !(what & EPOLLIN)) close(c);
+        if (!c.dead && (what & net::kHungUp) && !(what & net::kReadable)) close(c);
       }
     }
     // Requests that waited behind an answer on their connection.
@@ -252,27 +214,22 @@ bool Server::run() {
 
 void Server::accept_all() {
   for (;;) {
-    sockaddr_storage addr{};
-    socklen_t len = sizeof addr;
-    const int fd = ::accept4(listen_fd_, reinterpret_cast<sockaddr*>(&addr), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0) {
-      if (errno == EMFILE || errno == ENFILE) {
-        // Out of descriptors: stop accepting until a connection closes.
-        ::epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, listen_fd_, nullptr);
-        accepting_ = false;
-      }
-      return;
+    net::Socket socket = net::kNoSocket;
+    std::string client;
+    const net::Accepted accepted = net::accept_one(listener_, socket, client);
+    if (accepted == net::Accepted::out_of_descriptors) {
+      // Out of descriptors: stop accepting until a connection closes.
+      inbox_->poller.forget(listener_);
+      accepting_ = false;
     }
-    const std::string client = client_address(addr);
+    if (accepted != net::Accepted::one) return;
     if (!make_room(client)) {
-      ::close(fd);
+      net::close_socket(socket);
       continue;
     }
-    int yes = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
     auto c = std::make_unique<Connection>();
     c->id = ++next_id_;
-    c->fd = fd;
+    c->socket = socket;
     c->client = client;
     c->opened = Clock::now();
     c->deadline = c->opened + limits_.idle_stranger;
@@ -319,22 +276,19 @@ void Server::watch(Connection& c) {
     case Connection::State::head:
     case Connection::State::body:
       // After the client's FIN the socket reads as ready for ever.
-      if (!c.peer_done) want = EPOLLIN;
+      if (!c.peer_done) want = net::kReadable;
       break;
     case Connection::State::streaming:
     case Connection::State::closing:
-      want = EPOLLIN;
+      want = net::kReadable;
       break;
     case Connection::State::waiting:
     case Connection::State::writing:
       break;
   }
-  if (c.out_at < c.out.size()) want |= EPOLLOUT;
+  if (c.out_at < c.out.size()) want |= net::kWritable;
   if (c.registered && c.watched == want) return;
-  epoll_event ev{};
-  ev.events = want;  // hang-ups and errors are reported even with none
-  ev.data.u64 = c.id;
-  ::epoll_ctl(epoll_fd_, c.registered ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, c.fd, &ev);
+  inbox_->poller.watch(c.socket, c.id, want);  // hang-ups and errors are reported even with none
   c.registered = true;
   c.watched = want;
 }
@@ -344,18 +298,16 @@ void Server::on_readable(Connection& c) {
   if (c.state == Connection::State::waiting || c.state == Connection::State::writing) return;
   char buffer[kReadChunk];
   for (;;) {
-    const ssize_t n = ::recv(c.fd, buffer, sizeof buffer, 0);
+    const net::Transfer got = net::receive_some(c.socket, buffer, sizeof buffer);
+    if (got.would_block) break;
+    if (got.failed) return close(c);
+    const auto n = got.bytes;
     if (n == 0) {
       if (c.state != Connection::State::head && c.state != Connection::State::body) return close(c);
       // A client may send its request and finish sending at once: what it
       // sent is still answered, then the connection closes.
       c.peer_done = true;
       break;
-    }
-    if (n < 0) {
-      if (errno == EAGAIN || errno == EWOULDBLOCK) break;
-      if (errno == EINTR) continue;
-      return close(c);
     }
     if (c.state == Connection::State::streaming || c.state == Connection::State::closing) continue;
     if (c.state == Connection::State::head && c.in.empty()) c.deadline = Clock::now() + limits_.head_deadline;
@@ -438,13 +390,10 @@ void Server::queue(Connection& c, const Response& response, bool close_after) {
 
 void Server::flush(Connection& c) {
   while (!c.dead && c.out_at < c.out.size()) {
-    const ssize_t n = ::send(c.fd, c.out.data() + c.out_at, c.out.size() - c.out_at, MSG_NOSIGNAL);
-    if (n < 0) {
-      if (errno == EAGAIN || errno == EWOULDBLOCK) break;
-      if (errno == EINTR) continue;
-      return close(c);
-    }
-    c.out_at += static_cast<std::size_t>(n);
+    const net::Transfer sent = net::send_some(c.socket, c.out.data() + c.out_at, c.out.size() - c.out_at);
+    if (sent.would_block) break;
+    if (sent.failed) return close(c);
+    c.out_at += static_cast<std::size_t>(sent.bytes);
     c.last_write = Clock::now();
     if (c.state == Connection::State::writing) c.deadline = c.last_write + limits_.write_deadline;
   }
@@ -481,7 +430,7 @@ void Server::begin_close(Connection& c) {
   // Close gently: stop sending, then read what the client still sends for a
   // moment, so that closing with unread input does not reset the connection
   // and take the answer with it.
-  ::shutdown(c.fd, SHUT_WR);
+  net::finish_sending(c.socket);
   c.state = Connection::State::closing;
   c.source.reset();
   c.deadline = Clock::now() + kLingerTime;
@@ -492,13 +441,11 @@ void Server::close(Connection& c) {
   if (c.dead) return;
   c.dead = true;
   c.source.reset();
-  ::epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, c.fd, nullptr);
-  ::close(c.fd);
+  inbox_->poller.forget(c.socket);
+  net::close_socket(c.socket);
   if (!accepting_) {
-    epoll_event ev{};
-    ev.events = EPOLLIN;
-    ev.data.u64 = kListenKey;
-    accepting_ = ::epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, listen_fd_, &ev) == 0;
+    inbox_->poller.watch(listener_, kListenKey, net::kReadable);
+    accepting_ = true;
   }
 }
 
@@ -572,10 +519,8 @@ void Server::enforce_deadlines() {
     }
   }
   if (!accepting_) {
-    epoll_event ev{};
-    ev.events = EPOLLIN;
-    ev.data.u64 = kListenKey;
-    accepting_ = ::epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, listen_fd_, &ev) == 0;
+    inbox_->poller.watch(listener_, kListenKey, net::kReadable);
+    accepting_ = true;
   }
 }
 

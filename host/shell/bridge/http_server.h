@@ -1,6 +1,6 @@
 #pragma once
 // A small HTTP/1.1 server for one local user: one thread waits on every socket
-// at once (epoll), so a slow or silent client holds nothing but its socket.
+// at once (shell/bridge/sockets.h), so a slow or silent client holds nothing but its socket.
 // Handlers answer at once or later from any thread; event streams are written
 // by the same thread as messages arrive.
 //
@@ -11,8 +11,6 @@
 // oldest connection that never proved itself is dropped first, then the
 // owner's connection idle the longest; connections busy with a request of
 // the owner's (one under the owner's path or with the token) are never dropped.
-#include <netinet/in.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -25,6 +23,7 @@
 #include <vector>
 
 #include "shell/bridge/http_request.h"
+#include "shell/bridge/sockets.h"
 
 namespace veltrane::http {
 
@@ -131,8 +130,7 @@ class Server {
   Handler& handler_;
   const Limits limits_;
   std::shared_ptr<Inbox> inbox_;
-  int listen_fd_ = -1;
-  int epoll_fd_ = -1;
+  net::Socket listener_ = net::kNoSocket;
   bool accepting_ = true;
   std::uint64_t next_id_ = 1;
   std::unordered_map<std::uint64_t, std::unique_ptr<Connection>> connections_;
