@@ -1,10 +1,8 @@
 // veltrane-node-bridge: the host without a window, serving the pages and the
 // page bridge to a browser on loopback.
-#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <optional>
-#include <thread>
 
 #include "app/host_assembly.h"
 #include "config/identity.h"
@@ -16,6 +14,7 @@
 #include "platform/memory.h"
 #include "platform/opener.h"
 #include "platform/process.h"
+#include "platform/stop_requests.h"
 #include "shell/bridge/bridge_options.h"
 #include "shell/bridge/bridge_server.h"
 #include "shell/bridge/own_address_guard.h"
@@ -74,15 +73,10 @@ int main(int argc, char** argv) {
     host_options.deployment = std::move(loaded).value();
   }
 
-  // From here on signals are taken by one thread with sigwait, and every
-  // thread started after this line blocks them. Until now they keep their
-  // default effect, so start-up can always be interrupted.
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-  std::signal(SIGPIPE, SIG_IGN);
+  // From here on a stop request (Ctrl+C, a termination signal) ends the
+  // server cleanly. Until now it keeps its default effect, so start-up can
+  // always be interrupted.
+  hold_stop_requests();
 
   EventHub events;
   // With --no-external nothing is launched; each request is logged instead.
@@ -112,12 +106,7 @@ int main(int argc, char** argv) {
               << " (another program may be using that port; choose another with --port)\n";
     return 1;
   }
-  std::thread signal_waiter([&] {
-    int sig = 0;
-    sigwait(&signals, &sig);
-    server.stop();
-  });
-  signal_waiter.detach();
+  route_stop_requests([&server] { server.stop(); });
 
   std::cout << server.ready_line() << std::endl;
   std::cerr << "Veltrane Node is serving at " << server.owner_address()
