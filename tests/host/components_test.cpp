@@ -12,7 +12,9 @@
 
 using namespace veltrane;
 using veltrane::testing::HeadlessShell;
+using veltrane::testing::set_env;
 using veltrane::testing::TempDir;
+using veltrane::testing::unset_env;
 
 TEST(PagePermissions, EveryComponentCommand) {
   struct Case {
@@ -121,8 +123,18 @@ TEST(DialogComponent, WithoutAWindowOnlyTheFolderPickerAnswers) {
 }
 
 TEST(AutostartEntry, EnableWritesDisableRemoves) {
+#ifdef _WIN32
+  // The Run key's value, and its StartupApproved twin, come and go.
+  ASSERT_TRUE(disable_autostart());
+  EXPECT_FALSE(*autostart_enabled());
+  ASSERT_TRUE(enable_autostart("C:\\Program Files\\Veltrane Node\\veltrane-node.exe"));
+  EXPECT_TRUE(*autostart_enabled());
+  ASSERT_TRUE(disable_autostart());
+  EXPECT_FALSE(*autostart_enabled());
+  EXPECT_TRUE(disable_autostart());  // already gone is fine
+#else
   TempDir config;
-  ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+  set_env("XDG_CONFIG_HOME", config.path().string());
   EXPECT_FALSE(*autostart_enabled());
   ASSERT_TRUE(enable_autostart("/opt/Veltrane Node/veltrane-node"));
   EXPECT_TRUE(*autostart_enabled());
@@ -133,5 +145,6 @@ TEST(AutostartEntry, EnableWritesDisableRemoves) {
   ASSERT_TRUE(disable_autostart());
   EXPECT_FALSE(*autostart_enabled());
   EXPECT_TRUE(disable_autostart());  // already gone is fine
-  ::unsetenv("XDG_CONFIG_HOME");
+  unset_env("XDG_CONFIG_HOME");
+#endif
 }

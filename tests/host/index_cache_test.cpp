@@ -1,8 +1,6 @@
 // Re-indexing only what changed: the last index's stamps and digests vouch
 // for unchanged files, and the answer is always a full index's.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <chrono>
 #include <fstream>
@@ -92,8 +90,7 @@ TEST(IndexCache, UnchangedFilesKeepTheirDigestsAndEveryChangeIsHashedAgain) {
   const auto old_times = fs::last_write_time(root / "rewritten.txt");
   write(root / "rewritten.txt", "CONTENT OF rewritten.txt");  // same size, other bytes
   fs::last_write_time(root / "rewritten.txt", old_times);     // even with the old modification time
-  const timespec now[2] = {{0, UTIME_NOW}, {0, UTIME_NOW}};
-  ASSERT_EQ(utimensat(AT_FDCWD, (root / "touched.txt").c_str(), now, 0), 0);
+  fs::last_write_time(root / "touched.txt", fs::file_time_type::clock::now());
   fs::remove(root / "removed.txt");
   fs::rename(root / "renamed.txt", root / "sub" / "moved.txt");
   write(root / "added.txt", "new");

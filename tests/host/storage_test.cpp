@@ -1,9 +1,12 @@
 // The storage commands through the command table: allocation record, status,
 // the file index and its edge cases, opening and picking the folder.
-#include <fcntl.h>
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <fstream>
@@ -67,6 +70,7 @@ Json status(const fs::path& path, std::uint64_t capacity, std::uint64_t bytes, s
 }
 
 // A chain of `depth` folders named "d" under root, with `file` holding
+#ifndef _WIN32  // made with openat, as only POSIX systems offer
 // `content` at the bottom: deeper than any path the system accepts, so it is
 // made (and removed) one folder at a time.
 struct DeepChain {
@@ -104,6 +108,7 @@ struct DeepChain {
   }
   std::string bottom_file;
 };
+#endif
 
 }  // namespace
 
@@ -238,6 +243,7 @@ TEST(StorageMeta, ReadFormsAndRefusals) {
   EXPECT_EQ(*storage_meta_from_json(text)->storage_path, *meta.storage_path);
 }
 
+#ifndef _WIN32  // times before 1970, names that are no UTF-8
 TEST_F(StorageTest, IndexEdgeCases) {
   const fs::path root = default_folder();
   fs::create_directories(root / "docs" / "deep");
@@ -317,6 +323,7 @@ TEST_F(StorageTest, IndexEdgeCases) {
   EXPECT_EQ(serial->size(), index.size());
   for (std::size_t i = 0; i < serial->size(); ++i) EXPECT_EQ((*serial)[i].sha256, index[i]["sha256"]);
 }
+#endif
 
 TEST_F(StorageTest, ManyFoldersHashedWhileTheWalkGoesOnKeepTheWalksOrder) {
   // Hashing starts while the walk is still listing: files of many folders,
@@ -358,6 +365,7 @@ TEST_F(StorageTest, LargeFilesHashInAStreamToTheSameDigest) {
   EXPECT_EQ(index[0]["chunk_count"], 10);
 }
 
+#ifndef _WIN32  // named pipes and links as Linux has them
 TEST_F(StorageTest, UnreadableEntriesFailTheWholeIndex) {
   const fs::path root = default_folder();
   fs::create_directories(root / "sub");
@@ -381,6 +389,7 @@ TEST_F(StorageTest, UnreadableEntriesFailTheWholeIndex) {
   }
   EXPECT_EQ(ok("storage_index_files").size(), 1u);
 }
+#endif
 
 TEST_F(StorageTest, AllocationCreatesTheDataFolderWhenNoWalletWasSaved) {
   EXPECT_FALSE(fs::exists(home.data_folder()));
@@ -389,6 +398,7 @@ TEST_F(StorageTest, AllocationCreatesTheDataFolderWhenNoWalletWasSaved) {
   EXPECT_TRUE(fs::exists(record()));
 }
 
+#ifndef _WIN32  // the folders come from HOME
 TEST_F(StorageTest, UnresolvableDataFolder) {
   const std::string home_env = std::getenv("HOME") ? std::getenv("HOME") : "";
   ::unsetenv("XDG_DATA_HOME");
@@ -398,6 +408,7 @@ TEST_F(StorageTest, UnresolvableDataFolder) {
   EXPECT_EQ(fails("storage_allocate", {{"capacityGb", 1}}), "DIR_ERROR");
   if (!home_env.empty()) ::setenv("HOME", home_env.c_str(), 1);
 }
+#endif
 
 TEST_F(StorageTest, OpenAndPickTheFolder) {
   EXPECT_EQ(fails("open_storage_folder", {{"path", ""}}), "STORAGE_PATH_REQUIRED");
@@ -417,6 +428,7 @@ TEST_F(StorageTest, OpenAndPickTheFolder) {
   EXPECT_EQ(ok("pick_storage_folder"), "/home/p/Node Storage");
 }
 
+#ifndef _WIN32  // DeepChain
 TEST_F(StorageTest, FoldersOfAnyDepthAreWalkedAndIndexed) {
   // 20,000 levels overflowed the stack of a recursive walk; a file this deep
   // lies far beyond the longest path the system opens.
@@ -434,7 +446,9 @@ TEST_F(StorageTest, FoldersOfAnyDepthAreWalkedAndIndexed) {
   }
   EXPECT_TRUE(fs::is_empty(target));
 }
+#endif
 
+#ifndef _WIN32  // named pipes
 TEST_F(StorageTest, RecordsThatAreNoSmallRegularFileAreRefusedAtOnce) {
   ok("storage_allocate", {{"capacityGb", 4}});
   struct Case {
@@ -472,6 +486,7 @@ TEST_F(StorageTest, RecordsThatAreNoSmallRegularFileAreRefusedAtOnce) {
     EXPECT_EQ(fails("storage_status"), c.error) << c.what;
   }
 }
+#endif
 
 TEST_F(StorageTest, AllocatedPathsAreRecordedAsTheFolderActuallyUsed) {
   // A NUL would have cut the name short: the folder made would not be the one recorded.
@@ -490,11 +505,14 @@ TEST_F(StorageTest, AllocatedPathsAreRecordedAsTheFolderActuallyUsed) {
   EXPECT_EQ(ok("storage_status")["path"], (home.root() / "relative store").string());
 }
 
+#ifndef _WIN32  // names that are no UTF-8
 TEST_F(StorageTest, APickedFolderWhoseNameIsNotUtf8IsRefused) {
   shell.picker.set_answer("/home/p/caf\xe9");  // Latin-1 bytes: U+FFFD would name another folder
   EXPECT_EQ(fails("pick_storage_folder"), "FOLDER_NAME_NOT_UTF8");
 }
+#endif
 
+#ifndef _WIN32  // modes, the superuser and HOME
 TEST(StorageFolderCheck, ATypedFolderIsAbsoluteAFolderAndWritableOrCanBeMadeThere) {
   TempDir dir;
   const auto root = dir.path().string();
@@ -540,3 +558,4 @@ TEST(StorageFolderCheck, ATypedFolderIsAbsoluteAFolderAndWritableOrCanBeMadeTher
   EXPECT_EQ(*at_home, root + "/Existing");
   ::chmod((dir.path() / "Locked").c_str(), 0700);
 }
+#endif

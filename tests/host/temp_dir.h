@@ -10,6 +10,22 @@
 
 namespace veltrane::testing {
 
+// The process's environment, changed for a test.
+inline void set_env(const char* name, const std::string& value) {
+#ifdef _WIN32
+  _putenv_s(name, value.c_str());
+#else
+  ::setenv(name, value.c_str(), 1);
+#endif
+}
+inline void unset_env(const char* name) {
+#ifdef _WIN32
+  _putenv_s(name, "");
+#else
+  ::unsetenv(name);
+#endif
+}
+
 class TempDir {
  public:
   TempDir() {
@@ -44,13 +60,13 @@ class XdgHome {
  public:
   explicit XdgHome(const char* variable) : variable_(variable) {
     if (const char* old = std::getenv(variable)) old_ = old;
-    ::setenv(variable, dir_.path().c_str(), 1);
+    set_env(variable, dir_.path().string());
   }
   ~XdgHome() {
     if (old_.empty())
-      ::unsetenv(variable_);
+      unset_env(variable_);
     else
-      ::setenv(variable_, old_.c_str(), 1);
+      set_env(variable_, old_);
   }
   XdgHome(const XdgHome&) = delete;
   XdgHome& operator=(const XdgHome&) = delete;

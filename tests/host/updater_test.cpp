@@ -306,6 +306,7 @@ TEST_F(UpdaterTest, AnAbsurdContentLengthIsNoLength) {
   }
 }
 
+#ifndef _WIN32  // AppImages are Linux programs
 TEST(UpdateInstaller, AnAppImageReplacesTheRunningFileAtomically) {
   TempDir dir;
   const auto running = dir.write("Veltrane.AppImage", "old version");
@@ -321,6 +322,7 @@ TEST(UpdateInstaller, AnAppImageReplacesTheRunningFileAtomically) {
   EXPECT_FALSE(install_verified_update("https://x/Veltrane.AppImage", verified));  // not running as an AppImage
   EXPECT_FALSE(install_verified_update("https://x/setup.exe", verified));
 }
+#endif
 
 TEST(UpdateVersions, SemanticOrder) {
   EXPECT_EQ(compare_versions("0.2.0", "0.1.3"), 1);

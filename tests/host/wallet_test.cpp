@@ -3,8 +3,11 @@
 #include <argon2.h>
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
+
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/stat.h>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -25,6 +28,16 @@ using namespace veltrane;
 using veltrane::testing::DataHome;
 
 namespace {
+
+// A file's permission bits are `mode`. Checked on Linux; on Windows a file
+// takes the access of the account's folder it is in, which this leaves alone.
+void expect_mode([[maybe_unused]] const std::filesystem::path& path, [[maybe_unused]] unsigned mode) {
+#ifndef _WIN32
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0) << path;
+  EXPECT_EQ(st.st_mode & 0777, mode) << path;
+#endif
+}
 
 constexpr const char* kAbandon =
     "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about";
@@ -156,9 +169,7 @@ TEST_F(WalletTest, AKeystoreBackupIsTheKeystoreByteForByteAfterThePinAndOnlyToAN
   ASSERT_TRUE(saved) << saved.error();
   EXPECT_EQ(saved->get<std::string>(), file);
   EXPECT_EQ(*read_whole_file(file), keystore_text());
-  struct stat st {};
-  ASSERT_EQ(::stat(file.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600);
+  expect_mode(file, 0600);
   // The copy opens as the keystore under the same PIN.
   std::filesystem::remove(keystore());
   std::filesystem::copy_file(file, keystore());
@@ -264,11 +275,13 @@ TEST_F(WalletTest, DamagedKeystoresAnswerTheirErrorAndLeaveTheSlot) {
   EXPECT_EQ(fails("wallet_load", {{"pin", "123456"}}), "PARSE_FAIL");
   ASSERT_TRUE(write_file_atomically(keystore(), good.dump() + std::string(1, '\0') + "junk"));
   EXPECT_EQ(fails("wallet_load", {{"pin", "123456"}}), "PARSE_FAIL");
+#ifndef _WIN32
   // A named pipe in the keystore's place used to block the load, and every
   // command behind it, for good.
   std::filesystem::remove(keystore());
   ASSERT_EQ(::mkfifo(keystore().c_str(), 0600), 0);
   EXPECT_EQ(fails("wallet_load", {{"pin", "123456"}}), "NO_WALLET_FILE");
+#endif
   // A folder in the keystore's place cannot be read.
   std::filesystem::remove(keystore());
   std::filesystem::create_directory(keystore());
@@ -301,11 +314,8 @@ TEST_F(WalletTest, ReplacingAKeystoreKeepsThePreviousOneInBackups) {
   std::vector<std::filesystem::path> kept(std::filesystem::directory_iterator(backups), {});
   ASSERT_EQ(kept.size(), 1u);
   EXPECT_EQ(*read_whole_file(kept[0]), first);
-  struct stat st {};
-  ASSERT_EQ(::stat(kept[0].c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
-  ASSERT_EQ(::stat(backups.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  expect_mode(kept[0], 0600);
+  expect_mode(backups, 0700);
   // The backup is a keystore like any other.
   ASSERT_TRUE(write_file_atomically(keystore(), *read_whole_file(kept[0])));
   EXPECT_EQ(ok("wallet_load", {{"pin", "111111"}}), kAbandonAddress);
@@ -366,6 +376,7 @@ TEST_F(WalletTest, HandReformattedAndArrayFormsLoad) {
   }
 }
 
+#ifndef _WIN32  // a full disk made with a file-size limit
 TEST_F(WalletTest, AFailedSaveLeavesThePreviousKeystoreIntact) {
   ok("wallet_recover", {{"mnemonicPhrase", kAbandon}, {"pin", "123456"}});
   const std::string before = keystore_text();
@@ -398,7 +409,9 @@ TEST_F(WalletTest, AFailedSaveLeavesThePreviousKeystoreIntact) {
     EXPECT_TRUE(name == "wallet.json" || name == "wallet.owner.json") << "left behind: " << entry.path();
   }
 }
+#endif
 
+#ifndef _WIN32  // the folders come from HOME
 TEST_F(WalletTest, UnresolvableAndUncreatableFolders) {
   ok("wallet_create");
   {
@@ -420,6 +433,7 @@ TEST_F(WalletTest, UnresolvableAndUncreatableFolders) {
   EXPECT_EQ(ok("wallet_exists"), "false");
   if (!home_env.empty()) ::setenv("HOME", home_env.c_str(), 1);
 }
+#endif
 
 TEST_F(WalletTest, SigningIsDeterministicAndVerifies) {
   EXPECT_EQ(fails("sign_transaction", {{"message", "hello"}}), "WALLET_NOT_INITIALIZED");

@@ -3,6 +3,8 @@
 #include <shlobj.h>
 #include <windows.h>
 
+#include <optional>
+
 #include "platform/platform_errors.h"
 
 namespace veltrane {
@@ -21,20 +23,38 @@ Result<std::filesystem::path> known_folder(REFKNOWNFOLDERID id) {
   return folder;
 }
 
-Result<std::filesystem::path> app_folder(REFKNOWNFOLDERID id, const wchar_t* leaf) {
-  auto base = known_folder(id);
-  if (!base) return base;
-  return *base / L"veltrane" / L"node" / leaf;
+// As on Linux, an XDG base variable that holds an absolute path moves the
+// folder (tests give each program its own); Windows itself sets none.
+std::optional<std::filesystem::path> xdg_override(const wchar_t* variable) {
+  const wchar_t* value = _wgetenv(variable);
+  if (value == nullptr || *value == L'\0') return std::nullopt;
+  std::filesystem::path folder(value);
+  if (!folder.is_absolute()) return std::nullopt;
+  return folder;
+}
+
+Result<std::filesystem::path> app_folder(const wchar_t* variable, REFKNOWNFOLDERID id, const wchar_t* leaf) {
+  auto base = xdg_override(variable);
+  if (base) return *base / L"veltrane" / L"node" / leaf;
+  auto known = known_folder(id);
+  if (!known) return known;
+  return *known / L"veltrane" / L"node" / leaf;
 }
 
 }  // namespace
 
 // The data roams with the account; what the web view and the log keep stays
 // on this computer.
-Result<std::filesystem::path> per_user_data_folder() { return app_folder(FOLDERID_RoamingAppData, L"data"); }
-Result<std::filesystem::path> web_view_data_folder() { return app_folder(FOLDERID_LocalAppData, L"webview"); }
-Result<std::filesystem::path> web_view_cache_folder() { return app_folder(FOLDERID_LocalAppData, L"cache"); }
-Result<std::filesystem::path> log_folder() { return app_folder(FOLDERID_LocalAppData, L"log"); }
+Result<std::filesystem::path> per_user_data_folder() {
+  return app_folder(L"XDG_DATA_HOME", FOLDERID_RoamingAppData, L"data");
+}
+Result<std::filesystem::path> web_view_data_folder() {
+  return app_folder(L"XDG_DATA_HOME", FOLDERID_LocalAppData, L"webview");
+}
+Result<std::filesystem::path> web_view_cache_folder() {
+  return app_folder(L"XDG_CACHE_HOME", FOLDERID_LocalAppData, L"cache");
+}
+Result<std::filesystem::path> log_folder() { return app_folder(L"XDG_STATE_HOME", FOLDERID_LocalAppData, L"log"); }
 
 std::string expand_home(const std::string& typed) {
   if (typed != "~" && typed.rfind("~/", 0) != 0 && typed.rfind("~\\", 0) != 0) return typed;
