@@ -143,9 +143,13 @@ Result<std::vector<IndexedFile>> storage_index_files(WorkerPool& hashers) {
   auto data = per_user_data_folder();
   if (!data) return index_folder(*folder, hashers);
   const auto cache_file = *data / kIndexCacheFile;
-  const IndexCache previous = read_index_cache(cache_file, folder->string());
   IndexCache next;
-  auto files = index_folder(*folder, hashers, 0, &previous, &next);
+  auto files = [&] {
+    // The last cache, mapped from its file, is let go before that file is
+    // replaced: some systems replace no file that is mapped.
+    const IndexCache previous = read_index_cache(cache_file, folder->string());
+    return index_folder(*folder, hashers, 0, &previous, &next);
+  }();
   // Nothing changed: the cache stands as it is (its older start only makes
   // the next index more careful).
   if (files && !next.unchanged) {

@@ -60,7 +60,8 @@ TEST(IndexCache, UnchangedFilesKeepTheirDigestsAndEveryChangeIsHashedAgain) {
   fs::create_directories(root / "sub");
   for (const char* name : {"same.txt", "rewritten.txt", "touched.txt", "removed.txt", "renamed.txt", "sub/deep.txt"})
     write(root / name, std::string("content of ") + name);
-  fs::create_symlink("same.txt", root / "link");
+  std::error_code no_link;
+  fs::create_symlink("same.txt", root / "link", no_link);  // Windows grants links to some accounts only
   settle();
 
   WorkerPool pool(1);
@@ -78,7 +79,7 @@ TEST(IndexCache, UnchangedFilesKeepTheirDigestsAndEveryChangeIsHashedAgain) {
   ASSERT_TRUE(reused);
   for (const char* name : {"same.txt", "rewritten.txt", "sub/deep.txt"})
     EXPECT_EQ(digest_of(*reused, name), kPoison) << name;
-  EXPECT_NE(digest_of(*reused, "link"), kPoison) << "a link is read again";
+  if (!no_link) EXPECT_NE(digest_of(*reused, "link"), kPoison) << "a link is read again";
   IndexCache second;
   auto again = index_folder(root, pool, 2, &first, &second);
   ASSERT_TRUE(again);
@@ -150,14 +151,17 @@ TEST(IndexCache, TheFileReadsBackAsWrittenAndAnyDoubtReusesNothing) {
   cache.keep("a/b\tc", "d", FileStamp{12, -5'000'000'000, 1'767'225'500'000'000'000, 42, 7}, std::string(64, 'a'));
   cache.keep("", "x.bin", FileStamp{0, 1, 2, 3, 4}, std::string(64, 'f'));
   ASSERT_TRUE(write_index_cache(file, cache));
-  const IndexCache back = read_index_cache(file, cache.root);
-  EXPECT_EQ(back.started_ns, cache.started_ns);
-  EXPECT_EQ(back.files, cache.files);
-  // Asked out of the walk's order, found by name.
-  EXPECT_EQ(back.reusable("x.bin", FileStamp{0, 1, 2, 3, 5}), "") << "another device";
-  EXPECT_EQ(back.reusable("a/b\tc/d", cache.files[0].stamp), std::string(64, 'a'));
-  EXPECT_EQ(back.reusable("x.bin", cache.files[1].stamp), std::string(64, 'f'));
-  EXPECT_EQ(back.reusable("y.bin", cache.files[1].stamp), "");
+  {
+    // Let go of before the file is written again (it is mapped).
+    const IndexCache back = read_index_cache(file, cache.root);
+    EXPECT_EQ(back.started_ns, cache.started_ns);
+    EXPECT_EQ(back.files, cache.files);
+    // Asked out of the walk's order, found by name.
+    EXPECT_EQ(back.reusable("x.bin", FileStamp{0, 1, 2, 3, 5}), "") << "another device";
+    EXPECT_EQ(back.reusable("a/b\tc/d", cache.files[0].stamp), std::string(64, 'a'));
+    EXPECT_EQ(back.reusable("x.bin", cache.files[1].stamp), std::string(64, 'f'));
+    EXPECT_EQ(back.reusable("y.bin", cache.files[1].stamp), "");
+  }
 
   const std::string text = *read_whole_file(file);
   const auto with = [&](std::string_view what, std::string_view instead) {
