@@ -17,6 +17,7 @@
 #include "crypto/bytes.h"
 #include "platform/folder_files.h"
 #include "platform/folder_walk.h"
+#include "platform/path_text.h"
 #include "storage/index_cache.h"
 #include "storage/storage_errors.h"
 
@@ -184,7 +185,7 @@ Result<std::vector<IndexedFile>> index_folder(const std::filesystem::path& root,
 
 Result<std::vector<IndexedFile>> index_folder(const std::filesystem::path& root, WorkerPool& pool, unsigned threads,
                                               const IndexCache* previous, IndexCache* cache_out) {
-  const std::string root_text = root.string();
+  const std::string root_text = text_of_path(root);
   const std::int64_t started = now_ns();
   // Reusing needs each regular file's metadata from the walk: one stat in
   // place of an open, a read and a close.

@@ -7,6 +7,7 @@
 #include "core/text.h"
 #include "platform/files.h"
 #include "platform/known_folders.h"
+#include "platform/path_text.h"
 #include "storage/storage_errors.h"
 
 namespace veltrane {
@@ -16,7 +17,7 @@ namespace fs = std::filesystem;
 Result<std::string> check_storage_folder(const std::string& typed) {
   if (is_blank(typed)) return error(storage_errors::kStoragePathRequired);
   if (typed.find('\0') != std::string::npos || !is_valid_utf8(typed)) return error(storage_errors::kFolderNameNotUtf8);
-  fs::path path = fs::path(expand_home(typed)).lexically_normal();
+  fs::path path = path_of_text(expand_home(typed)).lexically_normal();
   if (!path.is_absolute()) return error(storage_errors::kFolderNotAbsolute);
   if (!path.has_filename() && path != path.root_path()) path = path.parent_path();
 
@@ -25,7 +26,7 @@ Result<std::string> check_storage_folder(const std::string& typed) {
   if (fs::exists(status)) {
     if (!fs::is_directory(status)) return error(storage_errors::kNotAFolder);
     if (!can_write_in(path)) return error(storage_errors::kFolderNotWritable);
-    return path.string();
+    return text_of_path(path);
   }
   // Not there yet: the nearest folder above it that exists must take a new folder.
   for (fs::path above = path.parent_path();; above = above.parent_path()) {
@@ -33,7 +34,7 @@ Result<std::string> check_storage_folder(const std::string& typed) {
     if (fs::exists(above_status)) {
       if (!fs::is_directory(above_status)) return error(storage_errors::kNotAFolder);
       if (!can_write_in(above)) return error(storage_errors::kFolderNotWritable);
-      return path.string();
+      return text_of_path(path);
     }
     if (above == above.root_path()) return error(storage_errors::kFolderNotWritable);
   }

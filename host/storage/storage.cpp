@@ -9,6 +9,7 @@
 #include "core/time_text.h"
 #include "platform/files.h"
 #include "platform/known_folders.h"
+#include "platform/path_text.h"
 #include "storage/folder_usage.h"
 #include "storage/index_cache.h"
 #include "storage/storage_errors.h"
@@ -45,7 +46,7 @@ std::optional<std::uint64_t> free_bytes_of(const std::filesystem::path& folder) 
 Result<StorageStatus> status_of(const std::filesystem::path& folder, std::uint64_t capacity_gb) {
   auto usage = folder_usage(folder);
   if (!usage) return std::move(usage).take_error();
-  return StorageStatus{utf8_lossy(folder.string()), capacity_gb, usage->bytes_used, usage->file_count,
+  return StorageStatus{utf8_lossy(text_of_path(folder)), capacity_gb, usage->bytes_used, usage->file_count,
                        free_bytes_of(folder)};
 }
 
@@ -76,7 +77,7 @@ Result<std::filesystem::path> resolve_storage_folder() {
   if (!text) return fallback;
   auto meta = storage_meta_from_json(*text);
   if (!meta || !path_given(meta->storage_path)) return fallback;
-  return std::filesystem::path(*meta->storage_path);
+  return path_of_text(*meta->storage_path);
 }
 
 Result<StorageMeta> read_allocation_record() {
@@ -100,9 +101,9 @@ Result<StorageStatus> storage_allocate(std::uint64_t capacity_gb, const std::opt
     // Recorded as the absolute folder actually used, never relative to
     // whatever the working folder happened to be.
     std::error_code ec;
-    target = std::filesystem::absolute(*path, ec);
+    target = std::filesystem::absolute(path_of_text(*path), ec);
     if (ec) return error(storage_errors::kDirCreateFail);
-    recorded = target.string();
+    recorded = text_of_path(target);
   } else {
     auto resolved = resolve_storage_folder();
     if (!resolved) return std::move(resolved).take_error();

@@ -13,6 +13,7 @@
 #include "crypto/bytes.h"
 #include "crypto/digest.h"
 #include "platform/files.h"
+#include "platform/path_text.h"
 
 namespace veltrane {
 namespace {
@@ -71,7 +72,7 @@ void prune(const std::filesystem::path& backups) {
   std::error_code ec;
   std::vector<std::string> names;
   for (std::filesystem::directory_iterator it(backups, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
+    const std::string name = text_of_path(it->path().filename());
     if (name.starts_with("wallet-") && name.ends_with(".json")) names.push_back(name);
   }
   std::sort(names.begin(), names.end(), std::greater<>());  // newest first

@@ -12,6 +12,7 @@
 #include "crypto/random.h"
 #include "platform/files.h"
 #include "platform/known_folders.h"
+#include "platform/path_text.h"
 #include "wallet/bip39.h"
 #include "wallet/keystore.h"
 #include "wallet/keystore_backups.h"
@@ -140,7 +141,7 @@ Result<std::filesystem::path> typed_backup_file(const std::string& typed) {
   namespace fs = std::filesystem;
   const std::string text = expand_home(typed);
   if (text.find('\0') != std::string::npos || !is_valid_utf8(text)) return error(wallet_errors::kBackupPathNotAbsolute);
-  fs::path file = fs::path(text).lexically_normal();
+  fs::path file = path_of_text(text).lexically_normal();
   if (!file.is_absolute() || !file.has_filename()) return error(wallet_errors::kBackupPathNotAbsolute);
   std::error_code ec;
   if (!fs::is_directory(file.parent_path(), ec)) return error(wallet_errors::kBackupFolderMissing);
@@ -176,7 +177,7 @@ Result<std::string> wallet_backup_keystore(AppState& state, Dialogs& dialogs, st
   if (std::filesystem::equivalent(file, *folder / kKeystoreFile, ec)) return error(wallet_errors::kBackupFileExists);
   if (!write_file_atomically(file, *text)) return error(wallet_errors::kWriteFail);
   std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, ec);
-  return file.string();
+  return text_of_path(file);
 }
 
 }  // namespace veltrane
