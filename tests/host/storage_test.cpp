@@ -1,6 +1,7 @@
 // The storage commands through the command table: allocation record, status,
 // the file index and its edge cases, opening and picking the folder.
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -14,6 +15,7 @@
 #include <map>
 #include <regex>
 
+#include "crypto/bytes.h"
 #include "headless_shell.h"
 #include "platform/files.h"
 #include "platform/opener.h"
@@ -56,13 +58,24 @@ struct StorageTest : ::testing::Test {
   fs::path default_folder() const { return home.data_folder() / "storage"; }
 };
 
+// The digest as another program computes it (coreutils' sha256sum); on
+// Windows, where there is none, OpenSSL's one-shot digest of the whole file.
 std::string sha256sum(const fs::path& file) {
+#ifdef _WIN32
+  std::ifstream in(file, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  unsigned char digest[32];
+  unsigned int len = 0;
+  EVP_Digest(bytes.data(), bytes.size(), digest, &len, EVP_sha256(), nullptr);
+  return hex_lower(ByteView(digest, len));
+#else
   const std::string cmd = "sha256sum '" + file.string() + "'";
   FILE* p = popen(cmd.c_str(), "r");
   char buf[65] = {};
   const size_t n = fread(buf, 1, 64, p);
   pclose(p);
   return std::string(buf, n);
+#endif
 }
 
 Json status(const fs::path& path, std::uint64_t capacity, std::uint64_t bytes, std::uint64_t files) {
@@ -118,10 +131,11 @@ TEST_F(StorageTest, BeforeAnyAllocationTheDefaultFolderIsCreatedAndEmpty) {
   EXPECT_EQ(ok("storage_index_files"), Json::array());
   EXPECT_FALSE(fs::exists(record()));
   const std::string text = app->invoke("storage_status", Json::object())->dump();
-  EXPECT_TRUE(
-      std::regex_match(text, std::regex(R"(\{"path":")" + default_folder().string() +
-                                        R"(","capacity_gb":0,"bytes_used":0,"file_count":0,"free_bytes":\d+\})")))
-      << text;
+  // The fields in their order, the free space a whole number.
+  const std::string fields = R"({"path":)" + Json(default_folder().string()).dump() +
+                             R"(,"capacity_gb":0,"bytes_used":0,"file_count":0,"free_bytes":)";
+  ASSERT_EQ(text.substr(0, fields.size()), fields);
+  EXPECT_TRUE(std::regex_match(text.substr(fields.size()), std::regex(R"(\d+\})"))) << text;
 }
 
 TEST_F(StorageTest, AllocateRecordsTheCapacityAndTheFolderAsGiven) {
@@ -418,8 +432,10 @@ TEST_F(StorageTest, OpenAndPickTheFolder) {
   ASSERT_EQ(shell.opener.opened().size(), 1u);
   EXPECT_EQ(shell.opener.opened()[0].kind, "folder");
   EXPECT_EQ(shell.opener.opened()[0].target, "/no/such/folder");
+#ifndef _WIN32  // xdg-open reads a leading dash as an option
   EXPECT_EQ(path_argument("--help"), "./--help");
   EXPECT_EQ(path_argument("/home/p/-x"), "/home/p/-x");
+#endif
 
   EXPECT_EQ(fails("pick_storage_folder"), "NO_NATIVE_DIALOG");  // no window, no answer preset
   shell.picker.set_answer(std::nullopt);
