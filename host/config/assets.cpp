@@ -82,15 +82,39 @@ bool is_vendored_asset(std::string_view table_path) {
   return false;
 }
 
+namespace {
+
+// Whether each name of `relative` below `root` is there with exactly these
+// letters: a table path is matched case by case, also where the file system
+// would find a file under other capitals.
+bool spelled_exactly(const std::filesystem::path& root, const std::filesystem::path& relative) {
+  std::filesystem::path at = root;
+  for (const auto& part : relative) {
+    std::error_code ec;
+    bool found = false;
+    for (std::filesystem::directory_iterator it(at, ec), end; !ec && it != end && !found; it.increment(ec))
+      found = it->path().filename() == part;
+    if (!found) return false;
+    at /= part;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::optional<std::string> FolderAssets::read(std::string_view table_path) const {
   if (table_path.empty() || table_path.front() != '/') return std::nullopt;
-  const std::filesystem::path relative(table_path.substr(1));
+  if (table_path.find('\0') != std::string_view::npos) return std::nullopt;
+  // The table's paths are UTF-8 text, whatever the system's own encoding.
+  const std::string_view rest = table_path.substr(1);
+  const std::filesystem::path relative(std::u8string(rest.begin(), rest.end()));
   for (const auto& part : relative)
     if (part == ".." || part == ".") return std::nullopt;
-  if (relative.is_absolute() || table_path.find('\0') != std::string_view::npos) return std::nullopt;
+  // Neither a root nor a drive ("C:x" would leave the folder on Windows).
+  if (relative.is_absolute() || relative.has_root_name() || relative.has_root_directory()) return std::nullopt;
   const auto full = root_ / relative;
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(full, ec))
+  if (!std::filesystem::is_regular_file(full, ec) || !spelled_exactly(root_, relative))
     return is_vendored_asset(table_path) ? EmbeddedAssets().read(table_path) : std::nullopt;
   std::ifstream in(full, std::ios::binary);
   if (!in) return std::nullopt;

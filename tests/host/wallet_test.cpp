@@ -167,7 +167,7 @@ TEST_F(WalletTest, AKeystoreBackupIsTheKeystoreByteForByteAfterThePinAndOnlyToAN
   const std::string file = folder + "/velt backup.json";
   auto saved = backup("246810", file);
   ASSERT_TRUE(saved) << saved.error();
-  EXPECT_EQ(saved->get<std::string>(), file);
+  EXPECT_EQ(saved->get<std::string>(), std::filesystem::path(file).lexically_normal().string());  // as the system writes it
   EXPECT_EQ(*read_whole_file(file), keystore_text());
   expect_mode(file, 0600);
   // The copy opens as the keystore under the same PIN.
