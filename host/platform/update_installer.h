@@ -14,6 +14,10 @@ enum class UpdateInstall { replaced_running_file, handed_to_package_installer };
 // Where downloads wait for their verification and installation (created, this account's only).
 Result<std::filesystem::path> update_download_folder();
 
+// The path of a download address, lower-cased, without query or fragment:
+// what tells the kind of installer.
+std::string lower_case_url_path(const std::string& url);
+
 Result<UpdateInstall> install_verified_update(const std::string& url, const std::filesystem::path& verified_file);
 
 }  // namespace veltrane

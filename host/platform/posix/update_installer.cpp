@@ -9,16 +9,6 @@
 namespace veltrane {
 namespace {
 
-bool ends_with(const std::string& s, const std::string& suffix) {
-  return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
-std::string url_path(const std::string& url) {
-  std::string path = url.substr(0, url.find_first_of("?#"));
-  for (auto& c : path) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return path;
-}
-
 // Copies `from` beside `to` and renames it over `to`: the old file stays whole until the new one is.
 Status replace_with_copy(const std::filesystem::path& from, const std::filesystem::path& to) {
   const auto temporary = to.parent_path() / ("." + to.filename().string() + ".update");
@@ -49,17 +39,17 @@ Result<std::filesystem::path> update_download_folder() {
 }
 
 Result<UpdateInstall> install_verified_update(const std::string& url, const std::filesystem::path& verified_file) {
-  const std::string path = url_path(url);
-  if (ends_with(path, ".appimage")) {
+  const std::string path = lower_case_url_path(url);
+  if (path.ends_with(".appimage")) {
     const char* running = std::getenv("APPIMAGE");
     if (!running || !*running) return error("this installation is not an AppImage and cannot replace itself");
     if (auto replaced = replace_with_copy(verified_file, running); !replaced) return std::move(replaced).take_error();
     ::chmod(running, 0755);
     return UpdateInstall::replaced_running_file;
   }
-  if (ends_with(path, ".deb") || ends_with(path, ".rpm")) {
+  if (path.ends_with(".deb") || path.ends_with(".rpm")) {
     const auto package = verified_file.parent_path() /
-                         (ends_with(path, ".deb") ? "veltrane-node-update.deb" : "veltrane-node-update.rpm");
+                         (path.ends_with(".deb") ? "veltrane-node-update.deb" : "veltrane-node-update.rpm");
     if (auto placed = replace_with_copy(verified_file, package); !placed) return error("the update could not be saved");
     if (auto opened = launch_detached("xdg-open", {package.string()}); !opened)
       return error("the package installer could not be started: " + opened.error());

@@ -113,23 +113,6 @@ Status write_file_atomically(const std::filesystem::path& path, std::string_view
   return done();
 }
 
-std::size_t remove_stale_temporaries(const std::filesystem::path& folder,
-                                     std::initializer_list<std::string_view> names) {
-  std::size_t removed = 0;
-  std::error_code ec;
-  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::wstring file = it->path().filename().wstring();
-    const bool ours = std::any_of(names.begin(), names.end(), [&](std::string_view name) {
-      const std::wstring prefix = L"." + wide(name) + L".";
-      return file.size() == prefix.size() + 6 && file.compare(0, prefix.size(), prefix) == 0;
-    });
-    std::error_code file_ec;
-    if (!ours || !it->is_regular_file(file_ec) || file_ec) continue;
-    if (std::filesystem::remove(it->path(), file_ec) && !file_ec) ++removed;
-  }
-  return removed;
-}
-
 }  // namespace veltrane
 
 namespace veltrane {

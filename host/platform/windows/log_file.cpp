@@ -17,19 +17,6 @@ std::string shown(const std::filesystem::path& path) { return utf8(path.wstring(
 
 }  // namespace
 
-LogFile::LogFile(std::filesystem::path path, std::size_t max_bytes, int kept)
-    : path_(std::move(path)), max_bytes_(max_bytes), kept_(kept) {}
-
-Status LogFile::attach() {
-  std::error_code ec;
-  std::filesystem::create_directories(path_.parent_path(), ec);
-  if (ec) return error("cannot create the log folder " + shown(path_.parent_path()) + ": " + ec.message());
-  rotate_if_large();
-  auto opened = reopen();
-  attached_ = static_cast<bool>(opened);
-  return opened;
-}
-
 // The C runtime's standard error, where the program and its libraries write.
 Status LogFile::reopen() {
   const int fd =
@@ -60,14 +47,6 @@ void LogFile::rotate() {
     }
   }
   std::filesystem::rename(path_, numbered(1), ec);
-}
-
-void LogFile::rotate_if_large() {
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(path_, ec);
-  if (ec || size < max_bytes_) return;
-  rotate();
-  if (attached_) (void)reopen();
 }
 
 }  // namespace veltrane

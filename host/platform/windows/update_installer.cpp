@@ -7,20 +7,6 @@
 #include "platform/windows/wide.h"
 
 namespace veltrane {
-namespace {
-
-bool ends_with(const std::string& s, const std::string& suffix) {
-  return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
-std::string url_path(const std::string& url) {
-  std::string path = url.substr(0, url.find_first_of("?#"));
-  for (auto& c : path) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return path;
-}
-
-}  // namespace
-
 // LocalAppData\veltrane\node\updates: nothing there needs to roam.
 Result<std::filesystem::path> update_download_folder() {
   auto cache = web_view_cache_folder();
@@ -36,9 +22,9 @@ Result<std::filesystem::path> update_download_folder() {
 // program has ended: an executable installer directly, a Windows Installer
 // package through msiexec.
 Result<UpdateInstall> install_verified_update(const std::string& url, const std::filesystem::path& verified_file) {
-  const std::string path = url_path(url);
-  const bool msi = ends_with(path, ".msi");
-  if (!msi && !ends_with(path, ".exe")) return error("the update is neither an installer program nor an .msi package");
+  const std::string path = lower_case_url_path(url);
+  const bool msi = path.ends_with(".msi");
+  if (!msi && !path.ends_with(".exe")) return error("the update is neither an installer program nor an .msi package");
   const auto installer =
       verified_file.parent_path() / (msi ? L"veltrane-node-update.msi" : L"veltrane-node-update-setup.exe");
   std::error_code ec;
