@@ -5,7 +5,7 @@ import crypto from 'node:crypto';
 import net from 'node:net';
 import { after, before, describe, test } from 'node:test';
 
-import { openEvents, owned, request, startBridge } from './bridge_process.mjs';
+import { openEvents, owned, request, seenByBridge, startBridge, stopSignal } from './bridge_process.mjs';
 
 const ED25519_SPKI_PREFIX = Buffer.from('302a300506032b6570032100', 'hex');
 const ed25519Verify = (publicKeyB64, message, signatureB64) =>
@@ -125,8 +125,8 @@ describe('bridge protocol', () => {
 
   test('a second bridge on the same port, or on the same data folder, fails with a clear message', async () => {
     await assert.rejects(startBridge(['--port', String(bridge.port)]), /another program may be using that port/);
-    await assert.rejects(startBridge([], { XDG_DATA_HOME: bridge.dataHome }),
-      new RegExp(`another Veltrane Node program is using the data folder ${bridge.dataHome}/veltrane/node/data`));
+    const inUse = `another Veltrane Node program is using the data folder ${seenByBridge(`${bridge.dataHome}/veltrane/node/data`)} (stop it first)`;
+    await assert.rejects(startBridge([], { XDG_DATA_HOME: bridge.dataHome }), (err) => err.message.includes(inUse));
     // The first one still answers.
     assert.equal(typeof (await bridge.invoke('wallet_exists')).value, 'boolean');
   });
@@ -292,7 +292,7 @@ describe('node events through the bridge', () => {
     }
   });
 
-  test('SIGTERM ends the bridge cleanly even with an event stream open', async () => {
+  test(`${stopSignal} ends the bridge cleanly even with an event stream open`, async () => {
     const bridge = await startBridge();
     const events = openEvents(bridge);
     await events.ready;

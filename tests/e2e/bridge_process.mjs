@@ -8,11 +8,35 @@ import path from 'node:path';
 import { startAnnounced } from '../announced_process.mjs';
 
 export const buildDir = process.env.VELTRANE_BUILD_DIR ?? path.resolve('build');
-export const bridgeBinary = path.join(buildDir, 'veltrane-node-bridge');
+
+// VELTRANE_BRIDGE_SYSTEM=windows: the Windows build's bridge, run under wine
+// (scripts/test-windows sets up the prefix and its server). Paths it is given
+// are the same folders seen through wine's Z: drive; it stops on Ctrl+C, as
+// a console program on Windows does (wine ends it outright on SIGTERM).
+const windowsBuildDir = process.env.VELTRANE_WINDOWS_BUILD_DIR ?? path.resolve('build-windows');
+const windowsPath = (value) => (value.startsWith('/') ? `Z:${value.replaceAll('/', '\\')}` : value);
+const SYSTEMS = {
+  linux: {
+    command: (args) => [path.join(buildDir, 'veltrane-node-bridge'), args],
+    path: (value) => value,
+    stopSignal: 'SIGTERM',
+  },
+  windows: {
+    command: (args) => ['wine', [path.join(windowsBuildDir, 'programs', 'veltrane-node-bridge.exe'), ...args.map(windowsPath)]],
+    path: windowsPath,
+    stopSignal: 'SIGINT',
+  },
+};
+export const bridgeSystem = process.env.VELTRANE_BRIDGE_SYSTEM === 'windows' ? 'windows' : 'linux';
+export const underWine = bridgeSystem === 'windows';
+export const stopSignal = SYSTEMS[bridgeSystem].stopSignal;
+// A path (or any argument) as the bridge of that system is given it.
+export const seenByBridge = (value, system = bridgeSystem) => SYSTEMS[system].path(value);
 
 // Without an XDG_DATA_HOME of the test's own, the bridge gets a fresh one
 // (removed when it stops): a test never works in the account's real data.
-export async function startBridge(args = [], env = {}) {
+export async function startBridge(args = [], env = {}, system = bridgeSystem) {
+  const { command, path: seen, stopSignal: stopWith } = SYSTEMS[system];
   let ownData;
   if (env.XDG_DATA_HOME === undefined) {
     ownData = fs.mkdtempSync(path.join(os.tmpdir(), 'veltrane-bridge-'));
@@ -21,7 +45,8 @@ export async function startBridge(args = [], env = {}) {
   const removeOwnData = () => ownData && fs.rmSync(ownData, { recursive: true, force: true });
   let started;
   try {
-    started = await startAnnounced('bridge', bridgeBinary, args, { env: { ...process.env, ...env } });
+    const seenEnv = Object.fromEntries(Object.entries(env).map(([k, v]) => [k, k.startsWith('XDG_') ? seen(v) : v]));
+    started = await startAnnounced('bridge', ...command(args), { env: { ...process.env, ...seenEnv } });
   } catch (err) {
     removeOwnData();
     throw err;
@@ -52,7 +77,7 @@ export async function startBridge(args = [], env = {}) {
         removeOwnData();
         return child.exitCode;
       }
-      child.kill('SIGTERM');
+      child.kill(stopWith);
       const [code] = await once(child, 'exit');
       removeOwnData();
       return code;

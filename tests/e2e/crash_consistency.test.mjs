@@ -7,11 +7,15 @@ import os from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 
-import { startBridge } from './bridge_process.mjs';
+import { startBridge, underWine } from './bridge_process.mjs';
 
 const ROUNDS = Number(process.env.VELTRANE_CRASH_ROUNDS ?? 150);
 
-test(`${ROUNDS} kills during saves leave nothing corrupt behind`, { timeout: 600000 }, async () => {
+// Not under wine: its server spins on after a program of it is killed by a
+// signal. The Windows replace is covered by the host's own file tests there.
+const skip = underWine && 'wine does not recover from its programs being killed by a signal';
+
+test(`${ROUNDS} kills during saves leave nothing corrupt behind`, { timeout: 600000, skip }, async () => {
   const dataHome = fs.mkdtempSync(path.join(os.tmpdir(), 'veltrane-crash-'));
   const dataFolder = path.join(dataHome, 'veltrane', 'node', 'data');
   const env = { XDG_DATA_HOME: dataHome };

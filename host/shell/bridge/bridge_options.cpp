@@ -19,13 +19,13 @@ std::string bridge_usage() {
          "  --node-difficulty H  proof difficulty prefix, default 00000 (tests)\n";
 }
 
-Result<BridgeOptions> parse_bridge_options(int argc, char** argv) {
+Result<BridgeOptions> parse_bridge_options(const std::vector<std::string>& args) {
   BridgeOptions o;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view a = argv[i];
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string_view a = args[i];
     auto value = [&]() -> std::optional<std::string> {
-      if (i + 1 >= argc) return std::nullopt;
-      return std::string(argv[++i]);
+      if (i + 1 >= args.size()) return std::nullopt;
+      return args[++i];
     };
     auto need = [&](std::optional<std::string> v) -> Result<std::string> {
       if (!v) return error("missing value after " + std::string(a));

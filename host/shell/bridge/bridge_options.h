@@ -2,6 +2,7 @@
 // The headless bridge's command line.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/result.h"
 #include "node/node_runtime.h"
@@ -20,7 +21,8 @@ struct BridgeOptions {
   bool version = false;
 };
 
-Result<BridgeOptions> parse_bridge_options(int argc, char** argv);
+// The arguments as program_arguments gives them, the program's own first.
+Result<BridgeOptions> parse_bridge_options(const std::vector<std::string>& args);
 std::string bridge_usage();
 
 }  // namespace veltrane

@@ -14,6 +14,7 @@
 #include "platform/memory.h"
 #include "platform/opener.h"
 #include "platform/process.h"
+#include "platform/program_arguments.h"
 #include "platform/stop_requests.h"
 #include "shell/bridge/bridge_options.h"
 #include "shell/bridge/bridge_server.h"
@@ -37,7 +38,8 @@ std::string new_token() {
 
 int main(int argc, char** argv) {
   tune_allocator();
-  auto options = parse_bridge_options(argc, argv);
+  const auto args = program_arguments(argc, argv);
+  auto options = parse_bridge_options(args);
   if (!options) {
     std::cerr << "veltrane-node-bridge: " << options.error() << "\n" << bridge_usage();
     return 2;
@@ -91,7 +93,7 @@ int main(int argc, char** argv) {
   PresetFolderPicker picker;
   if (options->pick_folder_cancel || options->pick_folder)
     picker.set_answer(options->pick_folder_cancel ? std::nullopt : options->pick_folder);
-  ThisProcess process(std::vector<std::string>(argv, argv + argc));
+  ThisProcess process(args);
   auto host = assemble_host(ShellServices{events, opener, picker, process}, std::move(host_options));
   if (!host) {
     std::cerr << "veltrane-node-bridge: " << host.error() << "\n";

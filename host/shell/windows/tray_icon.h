@@ -1,0 +1,53 @@
+#pragma once
+// The notification-area icon: its menu says how the node is and what the
+// wallet holds, and shows the window, starts or stops the node, or quits.
+// Clicking the icon shows the window. Its messages arrive at the owner
+// window, which hands them to handle().
+#include <windows.h>
+
+#include <functional>
+#include <optional>
+
+namespace veltrane {
+
+struct TrayIconStatus {
+  bool node_running = false;
+  std::optional<double> balance;  // nothing while no wallet is open
+};
+
+struct TrayIconActions {
+  std::function<void()> show_window;
+  std::function<void()> toggle_node;
+  std::function<void()> quit;
+  std::function<TrayIconStatus()> status;
+};
+
+class TrayIcon {
+ public:
+  TrayIcon(HWND owner, HICON icon, TrayIconActions actions);
+  ~TrayIcon();
+  TrayIcon(const TrayIcon&) = delete;
+  TrayIcon& operator=(const TrayIcon&) = delete;
+
+  // True once the notification area has taken the icon.
+  bool visible() const { return visible_; }
+  // The icon's own messages and the taskbar's restart; true when it was one.
+  bool handle(UINT message, WPARAM wparam, LPARAM lparam);
+  // Sets the tooltip from the status again.
+  void refresh();
+
+  static constexpr UINT kMessage = WM_APP + 1;
+
+ private:
+  void add();
+  void show_menu();
+
+  HWND owner_;
+  HICON icon_;
+  TrayIconActions actions_;
+  UINT taskbar_created_;
+  bool visible_ = false;
+  bool modern_ = false;  // NOTIFYICON_VERSION_4 taken
+};
+
+}  // namespace veltrane
