@@ -1,5 +1,10 @@
 #include "crypto/ed25519.h"
 
+#include <openssl/x509.h>
+
+#include <algorithm>
+#include <iterator>
+
 #include "crypto/crypto_errors.h"
 #include "crypto/random.h"
 
@@ -11,9 +16,18 @@ struct MdCtxFree {
 using MdCtx = std::unique_ptr<EVP_MD_CTX, MdCtxFree>;
 }  // namespace
 
+// Read as PKCS#8 (a fixed prefix and the 32 bytes): OpenSSL then keeps the
+// secret in its secure heap when there is one (locked_keys.h); taken raw, it
+// would keep it in ordinary memory.
 Result<SigningKey> SigningKey::from_secret(const Ed25519Secret& secret) {
+  static constexpr std::uint8_t kPkcs8Prefix[] = {0x30, 0x2e, 0x02, 0x01, 0x00, 0x30, 0x05, 0x06,
+                                                  0x03, 0x2b, 0x65, 0x70, 0x04, 0x22, 0x04, 0x20};
+  Secret<sizeof kPkcs8Prefix + 32> der;
+  std::copy(std::begin(kPkcs8Prefix), std::end(kPkcs8Prefix), der.data());
+  std::copy(secret.data(), secret.data() + secret.size(), der.data() + sizeof kPkcs8Prefix);
+  const unsigned char* read = der.data();
   SigningKey k;
-  k.key_.reset(EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, secret.data(), secret.size()));
+  k.key_.reset(d2i_PrivateKey(EVP_PKEY_ED25519, nullptr, &read, static_cast<long>(der.size())));
   if (!k.key_) return error(crypto_errors::kKeyInvalid);
   std::size_t len = k.public_key_.size();
   if (EVP_PKEY_get_raw_public_key(k.key_.get(), k.public_key_.data(), &len) != 1 || len != 32)

@@ -1,6 +1,7 @@
 // One data folder, both builds: a keystore saved by the Linux bridge opens in
 // the Windows one under wine, and one saved there opens here, with the same
-// address and public key. Runs in the Windows pass (scripts/test-windows).
+// address and public key. The folder's name is not ASCII, as a Windows
+// account's often is. Runs in the Windows pass (scripts/test-windows).
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -36,7 +37,7 @@ async function across(dataHome, from, to, pin) {
 }
 
 test('a keystore saved on one system opens on the other, both ways', { skip }, async () => {
-  const dataHome = fs.mkdtempSync(path.join(os.tmpdir(), 'veltrane-across-'));
+  const dataHome = fs.mkdtempSync(path.join(os.tmpdir(), 'veltrane-Jürgen-Ωmega-'));
   try {
     await across(dataHome, 'linux', 'windows', '271828');
     await across(dataHome, 'windows', 'linux', '161803');

@@ -4,6 +4,7 @@
 #include "hex.h"
 
 #include "crypto/ed25519.h"
+#include "crypto/locked_keys.h"
 
 using namespace veltrane;
 using veltrane::testing::from_hex;
@@ -43,4 +44,23 @@ TEST(Ed25519, Rfc8032Vectors) {
     ASSERT_TRUE(back);
     EXPECT_EQ(hex_lower(back->view()), v.secret);
   }
+}
+
+// With the locked heap in place, a key's secret lives there while the key
+// does, and its part of the heap is handed back when it goes. (The random
+// generator keeps its own state there from its first use on.)
+TEST(Ed25519, KeysLiveInLockedMemory) {
+  if (!keep_keys_in_locked_memory()) GTEST_SKIP() << "the system locks no memory for this program";
+  ASSERT_TRUE(SigningKey::generate());
+  const std::size_t before = locked_key_bytes();
+  {
+    auto key = SigningKey::generate();
+    ASSERT_TRUE(key);
+    EXPECT_GT(locked_key_bytes(), before);
+    auto same = SigningKey::from_secret(*key->secret());
+    ASSERT_TRUE(same);
+    EXPECT_EQ(same->public_key(), key->public_key());
+    EXPECT_TRUE(same->sign(as_bytes("x")));
+  }
+  EXPECT_EQ(locked_key_bytes(), before);
 }

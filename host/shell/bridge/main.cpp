@@ -7,6 +7,7 @@
 #include "app/host_assembly.h"
 #include "config/identity.h"
 #include "crypto/bytes.h"
+#include "crypto/locked_keys.h"
 #include "crypto/random.h"
 #include "platform/files.h"
 #include "platform/folder_lock.h"
@@ -53,6 +54,9 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  if (!keep_keys_in_locked_memory())
+    std::cerr
+        << "veltrane-node-bridge: the system locks no memory for this program: keys are kept in ordinary memory\n";
   // One program per data folder: a second bridge (or a second copy of this
   // one on another port) would write the same keystore and records.
   std::optional<FolderLock> data_lock;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,11 +17,12 @@
 #include "app/host_assembly.h"
 #include "config/identity.h"
 #include "core/fatal.h"
+#include "crypto/locked_keys.h"
 #include "platform/known_folders.h"
 #include "platform/log_file.h"
 #include "platform/memory.h"
-#include "platform/process.h"
 #include "platform/opener.h"
+#include "platform/process.h"
 #include "shell/gtk/gtk_dialogs.h"
 #include "shell/gtk/gtk_event_sink.h"
 #include "shell/gtk/main_window.h"
@@ -154,6 +156,8 @@ int run_desktop(int argc, char** argv) {
     }
   }
 
+  if (!keep_keys_in_locked_memory())
+    std::cerr << "veltrane-node: the system locks no memory for this program: keys are kept in ordinary memory\n";
   GtkEventSink events;
   DesktopOpener opener;
   GtkDialogs dialogs;

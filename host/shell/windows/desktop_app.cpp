@@ -5,6 +5,7 @@
 #include <array>
 #include <chrono>
 #include <filesystem>
+#include <iostream>
 #include <optional>
 #include <string_view>
 #include <thread>
@@ -12,6 +13,7 @@
 #include "app/host_assembly.h"
 #include "config/identity.h"
 #include "crypto/bytes.h"
+#include "crypto/locked_keys.h"
 #include "crypto/random.h"
 #include "platform/folder_lock.h"
 #include "platform/known_folders.h"
@@ -218,6 +220,8 @@ int run_windows_desktop(const std::vector<std::string>& args) {
     }
   }
 
+  if (!keep_keys_in_locked_memory())
+    std::cerr << "veltrane-node: the system locks no memory for this program: keys are kept in ordinary memory\n";
   std::optional<FolderLock> data_lock;
   if (auto data = per_user_data_folder()) {
     auto taken = FolderLock::take(*data);
