@@ -13,9 +13,10 @@ constexpr std::size_t kSmallestBlock = 32;
 
 }  // namespace
 
+// OpenSSL answers 2 for a heap it made but could not lock.
 bool keep_keys_in_locked_memory() {
-  if (CRYPTO_secure_malloc_initialized()) return true;
-  return CRYPTO_secure_malloc_init(kHeapBytes, kSmallestBlock) != 0;
+  static const int made = CRYPTO_secure_malloc_init(kHeapBytes, kSmallestBlock);
+  return made == 1;
 }
 
 std::size_t locked_key_bytes() { return CRYPTO_secure_malloc_initialized() ? CRYPTO_secure_used() : 0; }
