@@ -4,22 +4,9 @@
 // quits. Whether a tray host shows it decides what closing the window does.
 #include <libayatana-appindicator/app-indicator.h>
 
-#include <functional>
-#include <optional>
+#include "app/tray_actions.h"
 
 namespace veltrane {
-
-struct TrayStatus {
-  bool node_running = false;
-  std::optional<double> balance;  // nothing while no wallet is open
-};
-
-struct TrayActions {
-  std::function<void()> show_window;
-  std::function<void()> toggle_node;
-  std::function<void()> quit;
-  std::function<TrayStatus()> status;
-};
 
 class Tray {
  public:

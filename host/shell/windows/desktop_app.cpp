@@ -284,12 +284,12 @@ int run_windows_desktop(const std::vector<std::string>& args) {
   Application& app = *host->app;
   std::optional<TrayIcon> tray;
   tray.emplace(owner, icon,
-               TrayIconActions{
+               TrayActions{
                    [&desktop] { desktop.show(); },
                    [&desktop] { desktop.toggle_node(); },
                    [&desktop, owner] { desktop.request_quit(owner); },
                    [&app] {
-                     return TrayIconStatus{app.node().running(), app.state().shown_balance()};
+                     return TrayStatus{app.node().running(), app.state().shown_balance()};
                    },
                });
   desktop.tray = &*tray;

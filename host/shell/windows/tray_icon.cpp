@@ -30,7 +30,7 @@ void set_tip(NOTIFYICONDATAW& data, const std::string& text) {
 
 }  // namespace
 
-TrayIcon::TrayIcon(HWND owner, HICON icon, TrayIconActions actions)
+TrayIcon::TrayIcon(HWND owner, HICON icon, TrayActions actions)
     : owner_(owner),
       icon_(icon),
       actions_(std::move(actions)),

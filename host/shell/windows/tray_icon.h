@@ -5,26 +5,13 @@
 // window, which hands them to handle().
 #include <windows.h>
 
-#include <functional>
-#include <optional>
+#include "app/tray_actions.h"
 
 namespace veltrane {
 
-struct TrayIconStatus {
-  bool node_running = false;
-  std::optional<double> balance;  // nothing while no wallet is open
-};
-
-struct TrayIconActions {
-  std::function<void()> show_window;
-  std::function<void()> toggle_node;
-  std::function<void()> quit;
-  std::function<TrayIconStatus()> status;
-};
-
 class TrayIcon {
  public:
-  TrayIcon(HWND owner, HICON icon, TrayIconActions actions);
+  TrayIcon(HWND owner, HICON icon, TrayActions actions);
   ~TrayIcon();
   TrayIcon(const TrayIcon&) = delete;
   TrayIcon& operator=(const TrayIcon&) = delete;
@@ -44,7 +31,7 @@ class TrayIcon {
 
   HWND owner_;
   HICON icon_;
-  TrayIconActions actions_;
+  TrayActions actions_;
   UINT taskbar_created_;
   bool visible_ = false;
   bool modern_ = false;  // NOTIFYICON_VERSION_4 taken
