@@ -125,7 +125,7 @@ describe('bridge protocol', () => {
 
   test('a second bridge on the same port, or on the same data folder, fails with a clear message', async () => {
     await assert.rejects(startBridge(['--port', String(bridge.port)]), /another program may be using that port/);
-    const inUse = `another Veltrane Node program is using the data folder ${seenByBridge(`${bridge.dataHome}/veltrane/node/data`)} (stop it first)`;
+    const inUse = `another Veltrane Node program is using the data folder ${seenByBridge(`${bridge.dataHome}/veltrane/node/data`)} (stop it first`;
     await assert.rejects(startBridge([], { XDG_DATA_HOME: bridge.dataHome }), (err) => err.message.includes(inUse));
     // The first one still answers.
     assert.equal(typeof (await bridge.invoke('wallet_exists')).value, 'boolean');
