@@ -205,8 +205,12 @@ int run_windows_desktop(const std::vector<std::string>& args) {
   SetEnvironmentVariableW(wide(kReplacedProcessVariable).c_str(), nullptr);
   auto instance = SingleInstance::take(std::chrono::seconds(replacing ? 10 : 0));
   if (!instance) {
-    if (HWND first = FindWindowW(kDesktopWindowClass, nullptr); first && !options->hidden)
+    // This start is what the person just did: it lends the first program
+    // the right to bring its window to the front.
+    if (HWND first = FindWindowW(kDesktopWindowClass, nullptr); first && !options->hidden) {
+      AllowSetForegroundWindow(ASFW_ANY);
       PostMessageW(first, show_window_message(), 0, 0);
+    }
     return 0;
   }
 
