@@ -2,8 +2,12 @@
 
 #include <openssl/crypto.h>
 
+#include <array>
+
 #include "app/invoke_codec.h"
 #include "config/builtin_texts.h"
+#include "crypto/bytes.h"
+#include "crypto/random.h"
 #include "shell/bridge/html_inject.h"
 #include "shell/page_script.h"
 
@@ -46,6 +50,12 @@ class CountedStream final : public http::StreamSource {
 };
 
 }  // namespace
+
+std::optional<BridgeServer::Secrets> BridgeServer::new_secrets() {
+  std::array<std::uint8_t, 24> token{}, auth{};
+  if (!random_bytes(token) || !random_bytes(auth)) return std::nullopt;
+  return Secrets{hex_lower(token), hex_lower(auth)};
+}
 
 BridgeServer::BridgeServer(Application& app, const Configuration& config, EventHub& events, Secrets secrets)
     : app_(app), config_(config), events_(events), secrets_(std::move(secrets)), server_(*this) {

@@ -30,6 +30,9 @@ class BridgeServer final : private http::Handler {
     std::string token;  // the page bridge's invoke token
     std::string auth;   // the printed address's path: admits its holder
   };
+  // Two new secrets of 48 hexadecimal digits each; nothing when the random
+  // generator fails.
+  static std::optional<Secrets> new_secrets();
   BridgeServer(Application& app, const Configuration& config, EventHub& events, Secrets secrets);
 
   // Binds 127.0.0.1:port (0: any free port); answers the bound port or -1.

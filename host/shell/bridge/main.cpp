@@ -6,9 +6,7 @@
 
 #include "app/host_assembly.h"
 #include "config/identity.h"
-#include "crypto/bytes.h"
 #include "crypto/locked_keys.h"
-#include "crypto/random.h"
 #include "platform/files.h"
 #include "platform/folder_lock.h"
 #include "platform/known_folders.h"
@@ -23,19 +21,6 @@
 #include "shell/headless_services.h"
 
 using namespace veltrane;
-
-namespace {
-
-std::string new_token() {
-  std::array<std::uint8_t, 24> raw{};
-  if (!random_bytes(raw)) {
-    std::cerr << "veltrane-node-bridge: the random generator failed\n";
-    std::exit(1);
-  }
-  return hex_lower(raw);  // 48 characters
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   tune_allocator();
@@ -104,7 +89,12 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  BridgeServer server(*host->app, host->config, events, BridgeServer::Secrets{new_token(), new_token()});
+  auto secrets = BridgeServer::new_secrets();
+  if (!secrets) {
+    std::cerr << "veltrane-node-bridge: the random generator failed\n";
+    return 1;
+  }
+  BridgeServer server(*host->app, host->config, events, std::move(*secrets));
   const int port = server.bind(options->port);
   opener.set_port(port);
   if (port < 0) {

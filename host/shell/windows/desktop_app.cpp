@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <array>
 #include <chrono>
 #include <filesystem>
 #include <iostream>
@@ -12,9 +11,7 @@
 
 #include "app/host_assembly.h"
 #include "config/identity.h"
-#include "crypto/bytes.h"
 #include "crypto/locked_keys.h"
-#include "crypto/random.h"
 #include "platform/folder_lock.h"
 #include "platform/known_folders.h"
 #include "platform/log_file.h"
@@ -96,17 +93,12 @@ void say(std::string_view text, DWORD which = STD_OUTPUT_HANDLE) {
   WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
 }
 
-// What stops the program from starting: said where it can be read, and shown.
+// What stops the program from starting: said on standard error (the log,
+// once it is attached) and shown.
 int fail(const std::string& problem) {
-  say("veltrane-node: " + problem + "\n", STD_ERROR_HANDLE);
+  std::cerr << "veltrane-node: " << problem << std::endl;
   MessageBoxW(nullptr, wide(problem).c_str(), L"Veltrane Node", MB_OK | MB_ICONERROR);
   return 1;
-}
-
-std::string new_secret() {
-  std::array<std::uint8_t, 24> raw{};
-  if (!random_bytes(raw)) return {};
-  return hex_lower(raw);
 }
 
 struct Desktop {
@@ -248,9 +240,9 @@ int run_windows_desktop(const std::vector<std::string>& args) {
   auto host = assemble_host(ShellServices{events, opener, picker, process}, std::move(host_options));
   if (!host) return fail(host.error());
 
-  const std::string token = new_secret(), auth = new_secret();
-  if (token.empty() || auth.empty()) return fail("the random generator failed");
-  BridgeServer server(*host->app, host->config, events, BridgeServer::Secrets{token, auth});
+  auto secrets = BridgeServer::new_secrets();
+  if (!secrets) return fail("the random generator failed");
+  BridgeServer server(*host->app, host->config, events, std::move(*secrets));
   const int port = server.bind(0);
   if (port < 0) return fail("no port on 127.0.0.1 to serve the pages on");
   opener.set_port(port);
@@ -297,7 +289,7 @@ int run_windows_desktop(const std::vector<std::string>& args) {
                    },
                });
   desktop.tray = &*tray;
-  if (!tray->visible()) say("veltrane-node: the notification area did not take the icon\n", STD_ERROR_HANDLE);
+  if (!tray->visible()) std::cerr << "veltrane-node: the notification area did not take the icon" << std::endl;
   SetTimer(owner, kRefreshTimer, kRefreshMs, nullptr);
 
   std::thread serving([&server, owner] {
