@@ -20,7 +20,7 @@ LAYERS = [
     ["core"],
     ["crypto", "ports", "config"],
     ["platform", "state"],
-    ["wallet", "storage", "node", "services"],
+    ["wallet", "storage", "node", "services", "books"],
     ["app"],
     ["shell"],
 ]

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "app/dispatch.h"
+#include "books/books_commands.h"
 #include "node/node_commands.h"
 #include "platform/files.h"
 #include "platform/known_folders.h"
@@ -43,6 +44,8 @@ Application::Application(ShellServices shell, std::unique_ptr<AppState> state, A
   add_node_commands(router_, *node_, *state_);
   add_wallet_commands(router_, *state_, shell_.dialogs);
   add_storage_commands(router_, shell_.opener, shell_.dialogs);
+  books_ = Books::open_in_data_folder(shell_.events);
+  add_books_commands(router_, *books_);
 }
 
 void Application::apply_configuration(const Configuration& config) { updater_.configure(config.updater); }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "books/books.h"
 #include "config/configuration.h"
 #include "core/command_queue.h"
 #include "core/json.h"
@@ -42,6 +43,8 @@ class Application {
   const Router& commands() const { return router_; }
   AppState& state() { return *state_; }
   NodeRuntime& node() { return *node_; }
+  // The page store and its news, which the shells hand each page as it loads.
+  Books& books() { return *books_; }
 
  private:
   Application(ShellServices shell, std::unique_ptr<AppState> state, ApplicationOptions options);
@@ -50,6 +53,7 @@ class Application {
   UpdaterComponent updater_;
   std::unique_ptr<AppState> state_;
   std::unique_ptr<NodeRuntime> node_;
+  std::unique_ptr<Books> books_;
   Router router_;
   CommandQueue lanes_[kLaneCount];  // last: their threads end before anything they use
 };

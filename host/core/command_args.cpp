@@ -173,6 +173,13 @@ Result<std::optional<double>> CommandArgs::optional_number(std::string_view key)
   return std::optional<double>{v->get<double>()};
 }
 
+Result<Json> CommandArgs::list(std::string_view key) const {
+  const Json* v = find(key);
+  if (!v) return missing(key);
+  if (!v->is_array()) return invalid(key, "invalid type: " + describe_json_value(*v) + ", expected a sequence");
+  return *v;
+}
+
 Result<Json> CommandArgs::optional_object(std::string_view key) const {
   const Json* v = find(key);
   if (!v || v->is_null()) return Json::object();

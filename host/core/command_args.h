@@ -28,6 +28,8 @@ class CommandArgs {
   Result<std::optional<std::int32_t>> optional_i32(std::string_view key) const;
   // A JSON array of strings under key.
   Result<std::vector<std::string>> string_list(std::string_view key) const;
+  // A JSON array under key, its items as they are (the body reads them by type).
+  Result<Json> list(std::string_view key) const;
   // Missing or null: an empty object; an object: that object.
   Result<Json> optional_object(std::string_view key) const;
   // A finite number, or nothing when the key is absent or null.

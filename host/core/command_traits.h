@@ -10,8 +10,8 @@ namespace veltrane {
 // The serial lanes commands run on: one per subsystem, so that a long index,
 // download or open dialog never holds up an unrelated command. Within a lane
 // commands run one at a time in arrival order, which the pages rely on.
-enum class Lane : std::size_t { wallet, storage, node, updater, dialogs, shell };
-inline constexpr std::size_t kLaneCount = 6;
+enum class Lane : std::size_t { wallet, storage, node, updater, dialogs, books, shell };
+inline constexpr std::size_t kLaneCount = 7;
 
 // Whether a page may call the command. The application's own commands are
 // the pages' to call; a service component's command is granted to them, or

@@ -1,0 +1,118 @@
+#include "books/books.h"
+
+#include "books/books_errors.h"
+#include "platform/known_folders.h"
+
+namespace veltrane {
+namespace {
+
+// Pages come and go over weeks; their sequence numbers are only needed
+// while a page's last write may still arrive.
+constexpr std::size_t kPagesRemembered = 256;
+
+Result<std::vector<StoreChange>> read_changes(const Json& changes) {
+  std::vector<StoreChange> out;
+  if (!changes.is_array()) return error(books_errors::kBadChange);
+  out.reserve(changes.size());
+  for (const Json& change : changes) {
+    if (!change.is_object()) return error(books_errors::kBadChange);
+    const auto key = change.find("key");
+    const auto value = change.find("value");
+    if (key == change.end() || !key->is_string() || key->get_ref<const std::string&>().empty())
+      return error(books_errors::kBadChange);
+    if (value == change.end() || value->is_null()) {
+      out.push_back({key->get<std::string>(), std::nullopt});
+    } else if (value->is_string()) {
+      out.push_back({key->get<std::string>(), value->get<std::string>()});
+    } else {
+      return error(books_errors::kBadChange);
+    }
+  }
+  return out;
+}
+
+Json changes_json(const std::vector<StoreChange>& changes) {
+  Json out = Json::array();
+  for (const StoreChange& c : changes) out.push_back({{"key", c.key}, {"value", c.value ? Json(*c.value) : Json()}});
+  return out;
+}
+
+}  // namespace
+
+std::unique_ptr<Books> Books::open_in_data_folder(EventSink& events) {
+  auto folder = per_user_data_folder();
+  if (!folder) return std::unique_ptr<Books>(new Books(nullptr, books_errors::kUnavailable, events));
+  return open(*folder / PageStore::kFileName, events);
+}
+
+std::unique_ptr<Books> Books::open(const std::filesystem::path& file, EventSink& events) {
+  auto store = PageStore::open(file);
+  if (!store) return std::unique_ptr<Books>(new Books(nullptr, store.error(), events));
+  return std::unique_ptr<Books>(new Books(std::move(store).value(), {}, events));
+}
+
+Json Books::page_snapshot() const {
+  if (!store_) return Json{{"error", why_}};
+  auto snapshot = store_->snapshot();
+  if (!snapshot) return Json{{"error", snapshot.error()}};
+  Json entries = Json::object();
+  for (auto& [key, value] : snapshot->entries) entries.emplace(std::move(key), std::move(value));
+  return Json{{"version", snapshot->version}, {"imported", snapshot->imported}, {"entries", std::move(entries)}};
+}
+
+void Books::tell(const std::string& page, std::uint64_t version, Json changes, bool cleared) {
+  Json news{{"version", version}, {"page", page}};
+  if (cleared)
+    news["cleared"] = true;
+  else
+    news["changes"] = std::move(changes);
+  events_.emit(kChangedEvent, news.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+Result<Json> Books::write(const std::string& page, std::uint64_t seq, const Json& changes) {
+  if (!store_) return error(why_);
+  auto read = read_changes(changes);
+  if (!read) return std::move(read).take_error();
+  {
+    std::lock_guard lock(seq_mutex_);
+    const auto last = last_seq_.find(page);
+    if (last != last_seq_.end() && seq <= last->second) return Json{{"version", store_->version()}, {"repeated", true}};
+  }
+  auto version = store_->write(*read);
+  if (!version) return std::move(version).take_error();
+  {
+    std::lock_guard lock(seq_mutex_);
+    if (last_seq_.size() >= kPagesRemembered && !last_seq_.contains(page)) last_seq_.clear();
+    last_seq_[page] = seq;
+  }
+  tell(page, *version, changes_json(*read));
+  return Json{{"version", *version}};
+}
+
+Result<Json> Books::clear(const std::string& page) {
+  if (!store_) return error(why_);
+  auto version = store_->clear();
+  if (!version) return std::move(version).take_error();
+  tell(page, *version, Json(), true);
+  return Json{{"version", *version}};
+}
+
+Result<Json> Books::import_once(const std::string& page, const Json& entries) {
+  if (!store_) return error(why_);
+  if (!entries.is_object()) return error(books_errors::kBadChange);
+  StoreEntries read;
+  for (const auto& [key, value] : entries.items()) {
+    if (key.empty() || !value.is_string()) return error(books_errors::kBadChange);
+    read.emplace_back(key, value.get<std::string>());
+  }
+  auto imported = store_->import_once(read);
+  if (!imported) return std::move(imported).take_error();
+  std::vector<StoreChange> taken;
+  for (const std::string& key : imported->taken) taken.push_back({key, entries[key].get<std::string>()});
+  if (imported->first) tell(page, imported->version, changes_json(taken));
+  Json keys = Json::array();
+  for (const std::string& key : imported->taken) keys.push_back(key);
+  return Json{{"version", imported->version}, {"first", imported->first}, {"taken", std::move(keys)}};
+}
+
+}  // namespace veltrane

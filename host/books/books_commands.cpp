@@ -1,0 +1,25 @@
+#include "books/books_commands.h"
+
+#include "core/command.h"
+
+namespace veltrane {
+
+void add_books_commands(Router& router, Books& books) {
+  // `page` names the open page (made anew at each load), `seq` counts its writes.
+  command(
+      router, {"store_write", Lane::books},
+      [&books](const std::string& page, std::uint64_t seq, const Json& changes) {
+        return books.write(page, seq, changes);
+      },
+      str("page"), u64("seq"), list("changes"));
+  command(router, {"store_snapshot", Lane::books}, [&books] { return books.page_snapshot(); });
+  command(
+      router, {"store_clear", Lane::books}, [&books](const std::string& page) { return books.clear(page); },
+      str("page"));
+  command(
+      router, {"store_import", Lane::books},
+      [&books](const std::string& page, const Json& entries) { return books.import_once(page, entries); },
+      str("page"), opt_object("entries"));
+}
+
+}  // namespace veltrane

@@ -1,0 +1,17 @@
+#pragma once
+// The page store's error codes, as the pages receive them.
+namespace veltrane::books_errors {
+
+// No data folder, or the database cannot be opened or made there.
+inline constexpr const char* kUnavailable = "STORE_UNAVAILABLE";
+// The database file is not a database, or fails its check: it is kept as it
+// is for the person (or a tool) to look at, never replaced.
+inline constexpr const char* kDamaged = "STORE_DAMAGED";
+// The disk is full: nothing of the write was kept.
+inline constexpr const char* kDiskFull = "STORE_DISK_FULL";
+// Any other failure to write: nothing of the write was kept.
+inline constexpr const char* kWriteFailed = "STORE_WRITE_FAILED";
+// A change that is not a key with a text value or null.
+inline constexpr const char* kBadChange = "STORE_BAD_CHANGE";
+
+}  // namespace veltrane::books_errors

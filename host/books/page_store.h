@@ -1,0 +1,78 @@
+#pragma once
+// The pages' store: their keys and text values, kept by the host in one
+// database file in the data folder, readable by this account only. A
+// browser origin (http://127.0.0.1:PORT) is neither private nor stable, so
+// nothing the pages keep about the wallet, its money or its ledger may live
+// there.
+//
+// Every write is one transaction and moves the store's version on by one;
+// the pages use the version to order what they hear about other pages'
+// writes against their own. A damaged file is reported and left as it is.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/result.h"
+
+struct sqlite3;
+
+namespace veltrane {
+
+struct StoreChange {
+  std::string key;
+  std::optional<std::string> value;  // nullopt: the key is removed
+  bool operator==(const StoreChange&) const = default;
+};
+
+using StoreEntries = std::vector<std::pair<std::string, std::string>>;
+
+struct StoreSnapshot {
+  std::uint64_t version = 0;
+  StoreEntries entries;   // by key
+  bool imported = false;  // the window's own earlier storage has been taken in
+};
+
+class PageStore {
+ public:
+  static constexpr const char* kFileName = "pages.sqlite3";
+
+  // Opens the database, making it (owner-only) when there is none.
+  static Result<std::unique_ptr<PageStore>> open(const std::filesystem::path& file);
+  ~PageStore();
+  PageStore(const PageStore&) = delete;
+  PageStore& operator=(const PageStore&) = delete;
+
+  Result<StoreSnapshot> snapshot() const;
+  std::uint64_t version() const;
+  // The changes in order, all or none; the new version.
+  Result<std::uint64_t> write(const std::vector<StoreChange>& changes);
+  // Every key goes (the account deactivated); the new version.
+  Result<std::uint64_t> clear();
+
+  struct Imported {
+    std::uint64_t version = 0;
+    std::vector<std::string> taken;  // the keys taken in (those the store did not hold)
+    bool first = false;              // false: an earlier import had happened, nothing was taken
+  };
+  // Takes in, once in the store's life, what the window kept in its own
+  // storage before the host kept the store: keys the store already holds
+  // keep their values.
+  Result<Imported> import_once(const StoreEntries& entries);
+
+ private:
+  explicit PageStore(sqlite3* db) : db_(db) {}
+  Result<std::uint64_t> in_transaction(const std::function<bool()>& body);
+  Result<std::uint64_t> bump_version();
+
+  sqlite3* db_;
+  mutable std::mutex mutex_;  // one statement at a time: pages are served while commands write
+  std::uint64_t version_ = 0;
+};
+
+}  // namespace veltrane
