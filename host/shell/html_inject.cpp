@@ -1,4 +1,4 @@
-#include "shell/bridge/html_inject.h"
+#include "shell/html_inject.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,14 +1,15 @@
 // The page bridge: one global object through which a page reaches the host.
 // Every shell backend injects this same file, right after a `transport` object
 // of its own with two functions and its kind:
-//   transport.invoke(command, args) -> Promise (value, or rejection with a text)
+//   transport.invoke(command, args, options) -> Promise (value, or rejection with a text)
 //   transport.subscribe(eventName, deliver(payload))
 //   transport.shell: "window" (the program's window, with its tray) or "browser"
 (function installPageBridge(transport) {
   'use strict';
   if (window.__VELTRANE__) return;
 
-  const invoke = (command, args) => transport.invoke(command, args === undefined ? {} : args);
+  // options.keepalive: the command may still be sent while the page closes.
+  const invoke = (command, args, options) => transport.invoke(command, args === undefined ? {} : args, options || {});
 
   const listeners = new Map(); // event name -> Map(id -> handler)
   let nextListenerId = 1;

@@ -22,4 +22,19 @@ std::string compose_page_script(std::string_view transport_js, const Json& confi
   return out;
 }
 
+std::string compose_store_script(const Json& snapshot) {
+  // Stored text is the pages' and may hold anything: every "<" is escaped, so
+  // no value can end the script element or open a comment in it.
+  const std::string text = snapshot.dump(-1, ' ', false, Json::error_handler_t::replace);
+  std::string safe;
+  safe.reserve(text.size() + 64);
+  for (const char c : text) {
+    if (c == '<')
+      safe += "\\u003c";
+    else
+      safe += c;
+  }
+  return "Object.defineProperty(window, '__VELTRANE_STORE__', { value: " + safe + " });";
+}
+
 }  // namespace veltrane

@@ -13,4 +13,9 @@ namespace veltrane {
 // is wrapped in its own function so that nothing leaks into the page's scope.
 std::string compose_page_script(std::string_view transport_js, const Json& config);
 
+// The page store as the host holds it while the page is served (the
+// snapshot of Books::page_snapshot), for the page's scripts to read before
+// they run: a script for the page's head.
+std::string compose_store_script(const Json& snapshot);
+
 }  // namespace veltrane

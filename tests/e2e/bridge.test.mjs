@@ -155,7 +155,7 @@ describe('bridge protocol', () => {
     const announce = (rawHeaders) =>
       new Promise((resolve, reject) => {
         const socket = net.connect(bridge.port, '127.0.0.1', () => {
-          socket.write(`POST /__bridge/invoke HTTP/1.1\r\n${rawHeaders.join('\r\n')}\r\nContent-Length: ${2 << 20}\r\n\r\n`);
+          socket.write(`POST /__bridge/invoke HTTP/1.1\r\n${rawHeaders.join('\r\n')}\r\nContent-Length: ${65 << 20}\r\n\r\n`);
         });
         socket.on('data', (d) => { resolve(String(d).split(' ')[1]); socket.destroy(); });
         socket.on('error', reject);

@@ -8,13 +8,15 @@
 #include "config/builtin_texts.h"
 #include "crypto/bytes.h"
 #include "crypto/random.h"
-#include "shell/bridge/html_inject.h"
+#include "shell/html_inject.h"
 #include "shell/page_script.h"
 
 namespace veltrane {
 namespace {
 
-constexpr std::size_t kMaxBody = 1 << 20;  // commands are small; larger bodies are refused unread
+// Commands are small, but a page store write carries a whole list (the
+// ledger, the explorer's records); larger bodies are refused unread.
+constexpr std::size_t kMaxBody = 64 << 20;
 // Each open stream costs a queue and a socket; a page needs one.
 constexpr int kMaxStreams = 16;
 constexpr const char* kNotAdmitted =
@@ -169,13 +171,17 @@ http::Response BridgeServer::serve_page(std::string_view path) const {
   // The lookup decodes percent-escapes itself, so it gets the raw path.
   auto asset = lookup_asset(*config_.assets, std::string(path), default_asset_log());
   if (!asset) return http::Response::of(404, "not found", "text/plain");
-  if (asset->content_type == "text/html") asset->body = inject_script(asset->body, page_script_);
+  const bool page = asset->content_type == "text/html";
+  if (page)
+    asset->body =
+        inject_script(asset->body, page_script_ + "\n" + compose_store_script(app_.books().page_snapshot()));
   http::Response res = http::Response::of(200, std::move(asset->body), asset->content_type);
   res.set("Content-Security-Policy", config_.security_policy);
   // No other site may frame the pages (browsers enforce both policies).
   res.set("Content-Security-Policy", "frame-ancestors 'none'");
   res.set("X-Frame-Options", "DENY");
-  res.set("Cache-Control", "no-cache");
+  // A page carries the store's figures: kept in no browser cache.
+  res.set("Cache-Control", page ? "no-store" : "no-cache");
   res.set("X-Content-Type-Options", "nosniff");
   // The address carries the owner's secret: no request or followed link may report it.
   res.set("Referrer-Policy", "no-referrer");

@@ -6,13 +6,18 @@ const transport = (() => {
   const base = bridgeConfig.base;
   let stream = null;
 
-  async function invoke(cmd, args) {
+  // Browsers carry a request past the page's end only when it is small.
+  const KEEPALIVE_LIMIT = 60000;
+
+  async function invoke(cmd, args, options) {
     let response;
+    const body = JSON.stringify({ cmd, args });
     try {
       response = await fetch(base + '__bridge/invoke', {
         method: 'POST',
         headers: { 'Content-Type': 'application/json', 'X-Veltrane-Token': token },
-        body: JSON.stringify({ cmd, args }),
+        body,
+        keepalive: Boolean(options && options.keepalive) && body.length < KEEPALIVE_LIMIT,
       });
     } catch (err) {
       throw 'the host cannot be reached: ' + (err && err.message ? err.message : String(err));
