@@ -12,7 +12,8 @@ export default [
   },
   {
     files: ['tests/**/*.mjs', 'tests/**/*.js', 'bench/**/*.mjs', 'tools/**/*.mjs', 'eslint.config.js'],
-    languageOptions: { ecmaVersion: 2024, sourceType: 'module', globals: { ...globals.node, ...globals.browser } },
+    // pageStore: the page store a page publishes for its tests and tools.
+    languageOptions: { ecmaVersion: 2024, sourceType: 'module', globals: { ...globals.node, ...globals.browser, pageStore: 'readonly' } },
   },
   {
     rules: {

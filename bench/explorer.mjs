@@ -45,7 +45,7 @@ const explorerUrl = new URL('nodeexplorer.html', pages.url).href;
 
 async function seed(list) {
   await page.goto(pages.url);
-  await page.evaluate((text) => localStorage.setItem('public_nodes', text), JSON.stringify(list));
+  await page.evaluate((text) => pageStore.setItem('public_nodes', text), JSON.stringify(list));
 }
 
 // Navigation start until the listing note is set and a frame has been painted after it.

@@ -33,9 +33,9 @@ try {
     const ledger = Array.from({ length: 1000 }, (_, i) => ({
       id: crypto.randomUUID(), type: 'claim', source: 'node_rewards', amount: i / 1000, timestamp: Date.now() - i * 60000, meta: {},
     }));
-    localStorage.setItem(`ledger::${address}`, JSON.stringify(ledger));
+    pageStore.setItem(`ledger::${address}`, JSON.stringify(ledger));
     const nodes = Array.from({ length: 99 }, (_, i) => ({ nodeId: `node_${i}`, address: `0x${i}`, storage: 25, status: 'running', lastSeen: Date.now() }));
-    localStorage.setItem('public_nodes', JSON.stringify(nodes));
+    pageStore.setItem('public_nodes', JSON.stringify(nodes));
     window.Worker.start();
     for (let i = 0; i < 20; i++) window.render();  // warm-up
     const n = 500;

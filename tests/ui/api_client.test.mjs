@@ -60,7 +60,7 @@ describe('API client against the test network', () => {
   const account = async () => (await net.get('/api/ledger', { action: 'account', address, network: 'testnet' })).body.account;
   const pageState = () => page.evaluate(() => ({ balance: window.state.balance, remaining: window.state.faucetRemaining }));
   const clearToasts = () => page.evaluate(() => document.querySelectorAll('.toast').forEach((t) => t.remove()));
-  const useBase = (base) => page.evaluate((b) => (b ? localStorage.setItem('api_base::testnet', b) : localStorage.removeItem('api_base::testnet')), base);
+  const useBase = (base) => page.evaluate((b) => (b ? pageStore.setItem('api_base::testnet', b) : pageStore.removeItem('api_base::testnet')), base);
 
   before(async () => {
     writeRelease({ version: '0.1.3' });

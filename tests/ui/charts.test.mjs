@@ -124,7 +124,7 @@ describe('charts and reward feed', () => {
         { id: 'b', type: 'task', source: 's', amount: 0.15, timestamp: now, meta: {} },
         { id: 'c', type: 'faucet', source: 'f', amount: 25, timestamp: now, meta: {} },
       ];
-      localStorage.setItem(`ledger::${window.state.address}`, JSON.stringify(entries));
+      pageStore.setItem(`ledger::${window.state.address}`, JSON.stringify(entries));
       window.render();
     });
     const earned = await walletChart();
@@ -138,7 +138,7 @@ describe('charts and reward feed', () => {
       const entries = Array.from({ length: 7 }, (_, i) => ({
         id: `e${i + 1}`, type: i === 6 ? '<img src=x onerror=alert(1)>' : 'task', source: 's', amount: i + 1, timestamp: i, meta: {},
       }));
-      localStorage.setItem(`ledger::${address}`, JSON.stringify(entries));
+      pageStore.setItem(`ledger::${address}`, JSON.stringify(entries));
       window.state.claimable = 0;
       window.render();
       const read = () => ({

@@ -101,7 +101,7 @@ describe('dashboard frame', () => {
     assert.deepEqual(await page.$$eval('.networkLabel', (l) => [...new Set(l.map((x) => x.textContent))]), ['Mainnet']);
     await page.click('#settings button:has-text("Switch Network")');
     await waitForToast(page, 'Switched to Testnet');
-    assert.equal(await page.evaluate(() => localStorage.getItem('network')), 'testnet');
+    assert.equal(await page.evaluate(() => pageStore.getItem('network')), 'testnet');
   });
 
   test('a toast stays for its time and is gone 300 ms after fading', async () => {
@@ -175,7 +175,7 @@ describe('dashboard frame', () => {
     const { page } = ui;
     await page.setViewportSize({ width: 800, height: 900 });
     for (const damaged of ['not json', '[{"nodeId":', '{"nodeId":"desktop-node"}']) {
-      await page.evaluate((text) => localStorage.setItem('public_nodes', text), damaged);
+      await page.evaluate((text) => pageStore.setItem('public_nodes', text), damaged);
       await page.reload();
       await page.waitForFunction(() => document.getElementById('login').style.display === 'block');
       await page.click('#pinPad .pin-box >> nth=0');
@@ -192,7 +192,7 @@ describe('dashboard frame', () => {
         storage: window.state.storage,
         network: document.querySelector('#settings .networkLabel').textContent,
         bar: [...document.querySelectorAll('.mobile-nav')].map((b) => getComputedStyle(b).display),
-        stored: localStorage.getItem('public_nodes'),
+        stored: pageStore.getItem('public_nodes'),
       }));
       assert.equal(drawn.errors.length, 1, `${damaged}: one report, not ${drawn.errors.join(' | ')}`);
       assert.match(drawn.errors[0], /^Stored list public_nodes is unreadable and reads as empty: /, damaged);
@@ -239,7 +239,7 @@ describe('dashboard frame', () => {
     const outcome = await page.evaluate(() => {
       for (const t of document.querySelectorAll('.toast')) t.remove();
       const key = window.RewardLedger.key(window.state.address);
-      localStorage.setItem(key, '[{"id":');
+      pageStore.setItem(key, '[{"id":');
       const shown = [window.RewardLedger.get(window.state.address), window.RewardLedger.get(window.state.address)];
       let appended = 'appended';
       try {
@@ -247,8 +247,8 @@ describe('dashboard frame', () => {
       } catch (err) {
         appended = err.name;
       }
-      const result = { shown, appended, stored: localStorage.getItem(key), reports: [...document.querySelectorAll('.toast.error')].map((t) => t.textContent) };
-      localStorage.removeItem(key);
+      const result = { shown, appended, stored: pageStore.getItem(key), reports: [...document.querySelectorAll('.toast.error')].map((t) => t.textContent) };
+      pageStore.removeItem(key);
       return result;
     });
     assert.deepEqual(outcome.shown, [[], []]);

@@ -92,7 +92,7 @@ describe('the explorer against a real local EVM', () => {
 
   test('the node view: network choice and search, totals, trends and table from the seeded snapshot', async () => {
     const { page } = ui;
-    await page.evaluate((nodes) => localStorage.setItem('public_nodes', JSON.stringify(nodes)), SEEDED);
+    await page.evaluate((nodes) => pageStore.setItem('public_nodes', JSON.stringify(nodes)), SEEDED);
     await openExplorer(page, pages.url);
     const ids = async () => (await rows(page, 'nodeTableBody')).map((cells) => cells[0]);
     const cases = [
@@ -148,14 +148,14 @@ describe('the explorer against a real local EVM', () => {
     assert.equal(await page.$eval('#nodeTableBody .status-pill', (p) => p.className), 'status-pill status-paused');
 
     // "Refresh View" reads the snapshot again.
-    await page.evaluate((nodes) => localStorage.setItem('public_nodes', JSON.stringify(nodes)), [{ ...SEEDED[1], nodeId: 'node_refreshed01' }]);
+    await page.evaluate((nodes) => pageStore.setItem('public_nodes', JSON.stringify(nodes)), [{ ...SEEDED[1], nodeId: 'node_refreshed01' }]);
     await page.click('#explorerRefreshBtn');
     assert.deepEqual(await ids(), ['node_refreshed01']);
   });
 
   test('node ids, wallets, statuses and networks from the store are shown as text, never as markup', async () => {
     const { page } = ui;
-    await page.evaluate((nodes) => localStorage.setItem('public_nodes', JSON.stringify(nodes)), SEEDED);
+    await page.evaluate((nodes) => pageStore.setItem('public_nodes', JSON.stringify(nodes)), SEEDED);
     await openExplorer(page, pages.url);
     await page.fill('#explorerSearch', 'onerror');
     const [cells] = await rows(page, 'nodeTableBody');
@@ -174,7 +174,7 @@ describe('the explorer against a real local EVM', () => {
         nodeId: i === 5000 ? longId : `node_${String(i).padStart(12, '0')}`,
         address: `0x${String(i).padStart(40, 'a')}`, status: i % 2 ? 'running' : 'stopped', storage: 1, stake: 1, blocks: 1,
       }));
-      localStorage.setItem('public_nodes', JSON.stringify(nodes));
+      pageStore.setItem('public_nodes', JSON.stringify(nodes));
     }, LONG_ID);
     await openExplorer(page, pages.url);
     const dataRows = () => page.$$eval('#nodeTableBody tr:not(.row-spacer)', (trs) => trs.map((tr) => tr.cells[0].textContent));
@@ -227,7 +227,7 @@ describe('the explorer against a real local EVM', () => {
   test('an empty or unreadable snapshot: the empty row, 0 visible nodes, "0s", "waiting", TPS 1, trends from base 0', async () => {
     const { page } = ui;
     for (const [stored, note] of [[null, '0 visible nodes'], ['{"nodeId":', 'Stored node list unreadable']]) {
-      await page.evaluate((s) => (s === null ? localStorage.removeItem('public_nodes') : localStorage.setItem('public_nodes', s)), stored);
+      await page.evaluate((s) => (s === null ? pageStore.removeItem('public_nodes') : pageStore.setItem('public_nodes', s)), stored);
       await openExplorer(page, pages.url);
       assert.deepEqual(await rows(page, 'nodeTableBody'), [[EMPTY_ROW]]);
       assert.equal(await page.$eval('#nodeTableBody td', (td) => td.colSpan), 11);
@@ -408,7 +408,7 @@ describe('the explorer without its chain descriptor', () => {
     const { page } = ui;
     const requests = [];
     page.on('request', (r) => requests.push(r.url()));
-    await page.evaluate((nodes) => localStorage.setItem('public_nodes', JSON.stringify(nodes)), SEEDED.slice(0, 1));
+    await page.evaluate((nodes) => pageStore.setItem('public_nodes', JSON.stringify(nodes)), SEEDED.slice(0, 1));
     await openExplorer(page, pages.url);
     assert.equal(await output(page), 'Unable to load Veltrane chain manifest.');
     assert.equal(await text(page, '#chainNote'), 'Manifest loading');
@@ -474,7 +474,7 @@ describe('into the explorer and back', () => {
 
   test('the explorer, wide and narrow, for a look', async () => {
     const { page } = ui;
-    await page.evaluate((nodes) => localStorage.setItem('public_nodes', JSON.stringify(nodes)), SEEDED);
+    await page.evaluate((nodes) => pageStore.setItem('public_nodes', JSON.stringify(nodes)), SEEDED);
     await openExplorer(page, pages.url);
     for (const [width, height] of [[1200, 800], [800, 900]]) {
       await page.setViewportSize({ width, height });

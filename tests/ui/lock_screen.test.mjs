@@ -189,13 +189,13 @@ for (const mode of ['desktop', 'web']) {
       await page.type('#recoverPin', '3456');
       // A wallet exists here already: recovery asks first, naming it, and
       // Cancel changes nothing.
-      const current = await page.evaluate(() => localStorage.getItem('wallet_address'));
+      const current = await page.evaluate(() => pageStore.getItem('wallet_address'));
       await page.click('#recoverWalletBtn');
       const warning = await page.waitForSelector('.dialog-modal .dialog-message');
       assert.match(await warning.textContent(), new RegExp(`^This computer already has a wallet \\(${current}\\)\\. Recovering replaces it`));
       await page.click('.dialog-modal button:text-is("Cancel")');
       await page.waitForFunction(() => !document.querySelector('.dialog-modal'));
-      assert.equal(await page.evaluate(() => localStorage.getItem('wallet_address')), current);
+      assert.equal(await page.evaluate(() => pageStore.getItem('wallet_address')), current);
       assert.equal(await displayed(page, 'pinRecovery'), true);
       const recoverConfirmed = async () => {
         await page.click('#recoverWalletBtn');
@@ -210,17 +210,17 @@ for (const mode of ['desktop', 'web']) {
         assert.equal(address, ABANDON_ADDRESS);
       } else {
         assert.match(address, /^vtn_[0-9a-f]{40}$/);
-        assert.equal(await page.evaluate(() => localStorage.getItem('wallet_secret_type')), 'mnemonic');
+        assert.equal(await page.evaluate(() => pageStore.getItem('wallet_secret_type')), 'mnemonic');
       }
     });
 
     test('logout returns to the unlock card', async () => {
       const { page } = ui;
-      await page.evaluate(() => localStorage.setItem('node_running', 'true'));
+      await page.evaluate(() => pageStore.setItem('node_running', 'true'));
       await Promise.all([page.waitForNavigation(), page.click('#logoutBtn')]);
       await page.waitForFunction(() => document.getElementById('login').style.display === 'block');
-      assert.equal(await page.evaluate(() => localStorage.getItem('node_running')), null);
-      assert.equal(await page.evaluate(() => localStorage.getItem('wallet_unlocked')), null);
+      assert.equal(await page.evaluate(() => pageStore.getItem('node_running')), null);
+      assert.equal(await page.evaluate(() => pageStore.getItem('wallet_unlocked')), null);
     });
   });
 }

@@ -21,10 +21,10 @@ const UNREACHABLE = 'http://127.0.0.1:9';
 function moneyView() {
   const s = window.state;
   const books = {};
-  for (const network of ['testnet', 'mainnet']) books[network] = JSON.parse(localStorage.getItem(`money::${network}::${s.address}`) ?? 'null');
+  for (const network of ['testnet', 'mainnet']) books[network] = JSON.parse(pageStore.getItem(`money::${network}::${s.address}`) ?? 'null');
   const sums = { testnet: {}, mainnet: {} };
   const local = { testnet: 0, mainnet: 0 };
-  for (const entry of JSON.parse(localStorage.getItem(`ledger::${s.address}`) ?? '[]')) {
+  for (const entry of JSON.parse(pageStore.getItem(`ledger::${s.address}`) ?? '[]')) {
     const network = entry.meta?.network;
     if (!sums[network]) continue;
     for (const [figure, by] of Object.entries(entry.meta.effect)) sums[network][figure] = (sums[network][figure] ?? 0) + by;
@@ -35,7 +35,7 @@ function moneyView() {
   return {
     network: s.network,
     shown: { free: s.balance, staked: s.staked, claimable: s.claimable, earned: s.earned, pending: s.pendingCredit },
-    stored: Number(localStorage.getItem('balance')),
+    stored: Number(pageStore.getItem('balance')),
     books, sums, local,
   };
 }
@@ -101,8 +101,8 @@ describe('the money of one wallet on a random journey through the real page', ()
         online = !online;
         await page.evaluate((base) => {
           for (const network of ['testnet', 'mainnet']) {
-            if (base) localStorage.setItem(`api_base::${network}`, base);
-            else localStorage.removeItem(`api_base::${network}`);
+            if (base) pageStore.setItem(`api_base::${network}`, base);
+            else pageStore.removeItem(`api_base::${network}`);
           }
         }, online ? null : UNREACHABLE);
       },

@@ -137,7 +137,7 @@ describe('node controls against the test network', () => {
     }
     close((await stateOf(page, 'balance')).balance, 4.7, 'balance');
     assert.equal((await logMessages(page)).at(-1), 'Staked 0.25 VELT');
-    assert.equal(await page.evaluate(() => localStorage.getItem('staked')), String(await page.evaluate(() => window.state.staked)));
+    assert.equal(await page.evaluate(() => pageStore.getItem('staked')), String(await page.evaluate(() => window.state.staked)));
     await openTab(page, 'node');
   });
 
@@ -151,7 +151,7 @@ describe('node controls against the test network', () => {
     await page.click('#storageToggle');
     assert.deepEqual([await text(page, '#storageStatus'), await text(page, '#storageToggle'), await text(page, '#nodeStatus')], ['Running', '⏸ Pause', 'Running']);
     assert.equal(await page.$eval('#stopStorageTaskBtn', (b) => b.classList.contains('danger-active')), true);
-    assert.equal(await page.evaluate(() => localStorage.getItem('node_running')), 'true');
+    assert.equal(await page.evaluate(() => pageStore.getItem('node_running')), 'true');
     await waitForLogMessage(page, 'Worker runtime started');
     assert.ok((await logMessages(page)).includes('Node started'));
 
@@ -175,7 +175,7 @@ describe('node controls against the test network', () => {
     await page.waitForFunction((b) => window.state.blocks >= b + 2, blocks, { timeout: 15000 });
     const { uptime } = await stateOf(page, 'uptime');
     assert.ok(uptime > 0 && uptime < 0.01, `uptime ${uptime}: the engine counts its ticks, not the two hours before`);
-    const [stored, lastTick] = await page.evaluate(() => [localStorage.getItem('node_last_tick'), window.state.lastTick]);
+    const [stored, lastTick] = await page.evaluate(() => [pageStore.getItem('node_last_tick'), window.state.lastTick]);
     assert.equal(stored, String(lastTick));
   });
 
@@ -203,7 +203,7 @@ describe('node controls against the test network', () => {
     const from = sent.length;
     await page.click('#storageToggle');
     assert.deepEqual([await text(page, '#storageStatus'), await text(page, '#storageToggle')], ['Paused', '▶ Resume']);
-    assert.equal(await page.evaluate(() => localStorage.getItem('storage_paused')), 'true');
+    assert.equal(await page.evaluate(() => pageStore.getItem('storage_paused')), 'true');
     await page.waitForTimeout(1500); // a beat under way ends
     const pausedAt = await hostTicks(page);
     await page.waitForTimeout(2500);
@@ -215,14 +215,14 @@ describe('node controls against the test network', () => {
     assert.deepEqual(sent.slice(from).map((c) => c.cmd).filter((c) => c.startsWith('node_')), ['node_pause', 'node_resume']);
     const lines = await logMessages(page);
     assert.deepEqual(lines.filter((l) => l.startsWith('Storage ')).slice(-2), ['Storage paused', 'Storage resumed']);
-    assert.equal(await page.evaluate(() => localStorage.getItem('storage_paused')), 'false');
+    assert.equal(await page.evaluate(() => pageStore.getItem('storage_paused')), 'false');
   });
 
   test('stop: the host stops beating, the node shows stopped', async () => {
     await page.click('#stopStorageTaskBtn');
     assert.deepEqual([await text(page, '#storageStatus'), await text(page, '#storageToggle'), await text(page, '#nodeStatus')], ['Stopped', '▶ Start', 'Stopped']);
     assert.equal(await page.$eval('#stopStorageTaskBtn', (b) => b.classList.contains('danger-active')), false);
-    assert.deepEqual(await page.evaluate(() => [localStorage.getItem('node_running'), localStorage.getItem('storage_paused')]), ['false', 'false']);
+    assert.deepEqual(await page.evaluate(() => [pageStore.getItem('node_running'), pageStore.getItem('storage_paused')]), ['false', 'false']);
     const lines = await logMessages(page);
     for (const line of ['Node stopped', 'Worker runtime stopped', 'Storage node stopped']) assert.ok(lines.includes(line), line);
     await page.waitForTimeout(1500);
@@ -258,7 +258,7 @@ describe('node controls against the test network', () => {
       const after = await stateOf(page, 'balance', 'claimable');
       close(after.balance, before.balance + (claimed ? claimable : 0), `balance after claiming ${claimable}`);
       assert.equal(after.claimable, claimed ? 0 : claimable);
-      if (claimed) assert.deepEqual(await page.evaluate(() => [localStorage.getItem('claimable'), Number(localStorage.getItem('balance'))]), ['0', after.balance]);
+      if (claimed) assert.deepEqual(await page.evaluate(() => [pageStore.getItem('claimable'), Number(pageStore.getItem('balance'))]), ['0', after.balance]);
       // A claim first writes the node's open accrual, when the node ran since the last one.
       const written = (await page.evaluate((a) => window.RewardLedger.get(a), address)).slice(entries).filter((e) => e.type !== 'node_reward');
       if (claimed) {
@@ -316,7 +316,7 @@ describe('node controls against the test network', () => {
     assert.deepEqual(await page.evaluate(() => ['genesisStatus', 'startGenesisNodeBtn', 'genesisStakeBtn'].map((id) => document.getElementById(id).textContent)),
       ['Running', 'Started', 'Add Stake']);
     assert.deepEqual(await page.evaluate(() => [document.getElementById('startGenesisNodeBtn').disabled, document.getElementById('genesisStakeInput').disabled,
-      document.getElementById('stopGenesisNodeBtn').classList.contains('danger-active'), window.state.nodeRunning, localStorage.getItem('genesis_active')]),
+      document.getElementById('stopGenesisNodeBtn').classList.contains('danger-active'), window.state.nodeRunning, pageStore.getItem('genesis_active')]),
     [true, true, true, true, 'true']);
     assert.ok((await logMessages(page)).includes('Staked 0.50 VELT for Genesis Node'));
     const timersRunning = await page.evaluate(() => window.__liveIntervals());
@@ -343,7 +343,7 @@ describe('node controls against the test network', () => {
     // Social engagement: the storage node runs, so it starts.
     await page.click('#startEngagementNodeBtn');
     await waitForToast(page, 'Social engagement node started');
-    assert.equal(await page.evaluate(() => localStorage.getItem('engagement_active')), 'true');
+    assert.equal(await page.evaluate(() => pageStore.getItem('engagement_active')), 'true');
     assert.equal(await text(page, '#engagementStatus'), 'Running');
 
     // VeltClick: its own stake, in a field shown beside Start, a pause and a
@@ -368,7 +368,7 @@ describe('node controls against the test network', () => {
 
     await page.click('#toggleVeltClickBtn');
     assert.deepEqual(await read(), ['Paused', 'Inactive', 'Resume', 'Start']);
-    assert.equal(await page.evaluate(() => localStorage.getItem('veltclick_active')), 'false');
+    assert.equal(await page.evaluate(() => pageStore.getItem('veltclick_active')), 'false');
     await page.click('#toggleVeltClickBtn');
     assert.deepEqual(await read(), ['Running', 'Running', 'Pause', 'Started']);
     const resumed = await stateOf(page, 'balance', 'staked');
@@ -387,7 +387,7 @@ describe('node controls against the test network', () => {
     // The runs count while active: a genesis cycle every 15 s, a network test every 20 s.
     await waitForLogMessage(page, 'Genesis compute cycle completed (1)', 20000);
     await waitForLogMessage(page, 'Network test run completed (1)', 25000);
-    assert.deepEqual(await page.evaluate(() => [localStorage.getItem('genesis_runs'), localStorage.getItem('network_test_runs'),
+    assert.deepEqual(await page.evaluate(() => [pageStore.getItem('genesis_runs'), pageStore.getItem('network_test_runs'),
       document.getElementById('genesisRuns').textContent, document.getElementById('networkTestRuns').textContent]), ['1', '1', '1', '1']);
 
     // Stopped: flags cleared, the runs' timers gone, the storage node left running.
@@ -396,7 +396,7 @@ describe('node controls against the test network', () => {
       await page.click(button);
       await waitForToast(page, message);
     }
-    assert.deepEqual(await page.evaluate(() => ['genesis_active', 'network_test_active', 'engagement_active'].map((k) => localStorage.getItem(k))), ['false', 'false', 'false']);
+    assert.deepEqual(await page.evaluate(() => ['genesis_active', 'network_test_active', 'engagement_active'].map((k) => pageStore.getItem(k))), ['false', 'false', 'false']);
     assert.equal(await page.evaluate(() => window.__liveIntervals()), timersRunning - 1, 'the runs\' timers are gone');
     assert.deepEqual(await page.evaluate(() => [document.getElementById('startGenesisNodeBtn').textContent, document.getElementById('genesisStakeInput').disabled]), ['Start', false]);
     assert.equal(await page.evaluate(() => window.state.nodeRunning), true);
@@ -435,7 +435,7 @@ describe('node controls against the test network', () => {
     const ticks = await hostTicks(fresh);
     await fresh.waitForFunction((n) => window.__hostTicks > n + 1, ticks, { timeout: 10000 });
     assert.deepEqual([await text(fresh, '#storageStatus'), await text(fresh, '#nodeStatus')], ['Running', 'Running']);
-    assert.equal(await fresh.evaluate(() => localStorage.getItem('node_running')), 'true');
+    assert.equal(await fresh.evaluate(() => pageStore.getItem('node_running')), 'true');
     // The network answers again (here: its address is one that answers): the retry finds it, with no click.
     await fresh.evaluate((base) => window.Worker.init(window.state, base), env.network.url);
     await waitForLogMessage(fresh, 'Network reachable again', 30000);
@@ -449,8 +449,8 @@ describe('node controls against the test network', () => {
     const fresh = await ui.context.newPage();
     await fresh.goto(env.pages.url);
     await fresh.evaluate(() => {
-      localStorage.setItem('node_running', 'true');
-      localStorage.setItem('node_last_tick', String(Date.now() - 3600 * 1000));
+      pageStore.setItem('node_running', 'true');
+      pageStore.setItem('node_last_tick', String(Date.now() - 3600 * 1000));
     });
     await intoDashboard(fresh, env.pages.url);
     await followHostTicks(fresh);
@@ -479,7 +479,7 @@ describe('node controls against the test network', () => {
     await fresh.click('#stopStorageTaskBtn');
     const stoppedUptime = (await stateOf(fresh, 'uptime')).uptime;
     await fresh.waitForFunction((d) => window.state.downtimeMinutes > d, downtime, { timeout: 8000 });
-    assert.equal(await fresh.evaluate(() => Number(localStorage.getItem('node_downtime_minutes'))), (await stateOf(fresh, 'downtimeMinutes')).downtimeMinutes);
+    assert.equal(await fresh.evaluate(() => Number(pageStore.getItem('node_downtime_minutes'))), (await stateOf(fresh, 'downtimeMinutes')).downtimeMinutes);
     const laterUptime = (await stateOf(fresh, 'uptime')).uptime;
     assert.equal(laterUptime, stoppedUptime, `no uptime while stopped; Date.now, performance.now, uptime, running, last tick, visibility:\n${await clockTrail()}`);
     await fresh.close();

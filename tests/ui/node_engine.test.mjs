@@ -59,10 +59,10 @@ describe('node engine and peer list, desktop mode, against the test network', ()
   });
 
   test('the peer list at load: the directory\'s first 8 WebSocket addresses, stored, and the peer count', async () => {
-    await page.waitForFunction(() => JSON.parse(localStorage.getItem('vtn_peers') || '[]').length > 0);
+    await page.waitForFunction(() => JSON.parse(pageStore.getItem('vtn_peers') || '[]').length > 0);
     const { peers, stored, count } = await page.evaluate(() => ({
       peers: window.P2P.getPeers(),
-      stored: JSON.parse(localStorage.getItem('vtn_peers')),
+      stored: JSON.parse(pageStore.getItem('vtn_peers')),
       count: window.state.peers,
     }));
     assert.deepEqual(peers.map((p) => p.url), listed.slice(0, 8));
@@ -72,7 +72,7 @@ describe('node engine and peer list, desktop mode, against the test network', ()
   });
 
   test('a start counts none of the time before it; a real 5 s tick then advances uptime, blocks and rewards', async () => {
-    await page.evaluate(() => localStorage.setItem('blocks', '0'));
+    await page.evaluate(() => pageStore.setItem('blocks', '0'));
     await intoDashboard(page, pages.url);
     await setStored(page, [['staked', 'staked', 1], ['claimable', 'claimable', 0]]);
     // The host's storage status, read as the dashboard opens, is in: it sets the capacity too.
@@ -102,7 +102,7 @@ describe('node engine and peer list, desktop mode, against the test network', ()
       const s = window.state;
       return {
         uptime: s.uptime, blocks: s.blocks, claimable: s.claimable, earned: s.earned, lastTick: s.lastTick,
-        stored: ['blocks', 'node_last_tick', 'claimable', 'peers'].map((k) => localStorage.getItem(k)),
+        stored: ['blocks', 'node_last_tick', 'claimable', 'peers'].map((k) => pageStore.getItem(k)),
       };
     });
     const seconds = (second.lastTick - first.lastTick) / 1000;
@@ -193,7 +193,7 @@ describe('node engine and peer list, desktop mode, against the test network', ()
     await fresh.waitForFunction(() => window.state.nodeRunning === true);
     assert.ok(warnings.some((w) => w.startsWith('Node error: Heartbeat failed')), warnings.join('\n'));
     assert.ok(warnings.some((w) => w.startsWith('Peer bootstrap failed')), warnings.join('\n'));
-    assert.deepEqual(await fresh.evaluate(() => [window.P2P.getPeers().length, JSON.parse(localStorage.getItem('vtn_peers')).length]), [8, 8]);
+    assert.deepEqual(await fresh.evaluate(() => [window.P2P.getPeers().length, JSON.parse(pageStore.getItem('vtn_peers')).length]), [8, 8]);
     assert.ok(!(await engineLog(fresh)).includes('info: Heartbeat sent'));
     await fresh.evaluate(() => window.Worker.stop());
     await fresh.close();
@@ -203,7 +203,7 @@ describe('node engine and peer list, desktop mode, against the test network', ()
     await page.waitForFunction(() => window.P2P.getPeers().length === 8);
     fs.writeFileSync(peersFile, 'not json'); // the network answers 503 with an error record
     await page.evaluate((base) => window.Worker.init(window.state, base), network.url);
-    await page.waitForFunction(() => localStorage.getItem('vtn_peers') === '[]');
+    await page.waitForFunction(() => pageStore.getItem('vtn_peers') === '[]');
     assert.deepEqual(await page.evaluate(() => [window.P2P.getPeers(), window.state.peers]), [[], 0]);
   });
 });

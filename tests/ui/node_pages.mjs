@@ -65,14 +65,14 @@ export const setStored = (page, values) =>
     const bookKey = `money::${s.network || 'testnet'}::${s.address}`;
     for (const [field, key, value] of entries) {
       if (figures[field] && s.address) {
-        const book = JSON.parse(localStorage.getItem(bookKey));
+        const book = JSON.parse(pageStore.getItem(bookKey));
         book[figures[field]] = value;
-        localStorage.setItem(bookKey, JSON.stringify(book));
+        pageStore.setItem(bookKey, JSON.stringify(book));
         window.openBook();
         continue;
       }
       s[field] = value;
-      localStorage.setItem(key, String(value));
+      pageStore.setItem(key, String(value));
     }
   }, [values, BOOK_FIGURE]);
 

@@ -82,7 +82,7 @@ describe('the node state after reload, lock, restart and a network outage', () =
     // Storage allocated and a stake, as the storage modal leaves them.
     assert.equal((await bridge.invoke('storage_allocate', { capacityGb: 1, path: storageDir })).ok, true);
     await page.evaluate((folder) => {
-      for (const [key, value] of [['storage_path', folder], ['storage', '1']]) localStorage.setItem(key, value);
+      for (const [key, value] of [['storage_path', folder], ['storage', '1']]) pageStore.setItem(key, value);
     }, storageDir);
     await page.reload();
     await unlock();

@@ -236,10 +236,10 @@ describe('referrals', () => {
 
       // An activation the server refuses (nobody owns the code) is dropped
       // rather than stopping every later sync.
-      await page.evaluate((pending) => localStorage.setItem('referral_pending_sync', JSON.stringify(pending)),
+      await page.evaluate((pending) => pageStore.setItem('referral_pending_sync', JSON.stringify(pending)),
         { wallet: someAddress(), code: 'NOBODY1', raw: 'NOBODY1', ownCode: '', network: 'testnet', referrerWallet: someAddress(), createdAt: 1 });
       await page.evaluate(() => window.syncReferralFromBackend());
-      assert.equal(await page.evaluate(() => localStorage.getItem('referral_pending_sync')), null);
+      assert.equal(await page.evaluate(() => pageStore.getItem('referral_pending_sync')), null);
       assert.deepEqual(await activity(page), ['Activated referral code: OFFLINE9']);
       assert.deepEqual(errors, []);
     } finally {
@@ -284,8 +284,8 @@ describe('a wallet with thousands of referrals', () => {
     await page.evaluate(() => window.syncReferralFromBackend());
     const after = await page.evaluate(() => ({
       writes: window.__directoryWrites,
-      directory: Object.keys(JSON.parse(localStorage.getItem('referral_directory_local'))).length,
-      members: JSON.parse(localStorage.getItem('referral_members_local')).length,
+      directory: Object.keys(JSON.parse(pageStore.getItem('referral_directory_local'))).length,
+      members: JSON.parse(pageStore.getItem('referral_members_local')).length,
     }));
     // A handful of writes (the own code is recorded on its own), never one per member.
     assert.ok(after.writes <= 8, `the directory was written ${after.writes} times in one sync`);

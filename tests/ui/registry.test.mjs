@@ -40,7 +40,7 @@ function registryWarnings(page) {
 const startAdapter = (page, base) =>
   page.evaluate(async (b) => {
     await window.NetworkAdapter.start(b);
-    return localStorage.getItem('node_id');
+    return pageStore.getItem('node_id');
   }, base);
 
 const nodeIdOf = (page) => page.evaluate(() => window.Worker.NodeIdentity.getNodeId());
@@ -55,7 +55,7 @@ describe('the node record, its heartbeat and the wallet\'s update', () => {
     warnings = registryWarnings(page);
     await intoDashboard(page, pages.url);
     page.on('dialog', (d) => d.dismiss());
-    await page.evaluate(() => localStorage.setItem('storage', '40'));
+    await page.evaluate(() => pageStore.setItem('storage', '40'));
     [nodeId, address] = await page.evaluate(() => [window.Worker.NodeIdentity.getNodeId(), window.state.address]);
   });
   after(() => f?.stop());
@@ -92,10 +92,10 @@ describe('the node record, its heartbeat and the wallet\'s update', () => {
       await db.patch(`testnet/nodes/${nodeId}`, { stray: 'field', lastSeen: 1 });
       const registeredAt = registered().registeredAt;
       await page.evaluate(({ storage, wallet }) => {
-        if (storage === null) localStorage.removeItem('storage');
-        else localStorage.setItem('storage', storage);
-        if (wallet === null) localStorage.removeItem('wallet_address');
-        else localStorage.setItem('wallet_address', wallet);
+        if (storage === null) pageStore.removeItem('storage');
+        else pageStore.setItem('storage', storage);
+        if (wallet === null) pageStore.removeItem('wallet_address');
+        else pageStore.setItem('wallet_address', wallet);
       }, c);
       await startAdapter(page, c.base);
       // A heartbeat would merge into the record; only a full write drops the stray field.
@@ -107,7 +107,7 @@ describe('the node record, its heartbeat and the wallet\'s update', () => {
       // An address the page may not call is not called: the network heard nothing new.
       if (c.base !== network.url) assert.equal(registered().registeredAt, registeredAt);
     }
-    await page.evaluate(() => localStorage.setItem('storage', '40'));
+    await page.evaluate(() => pageStore.setItem('storage', '40'));
     assert.equal(await page.evaluate(() => window.__liveIntervals(15000)), 1, 'one heartbeat however often the node starts');
     assert.deepEqual(warnings, []);
   });
@@ -136,9 +136,9 @@ describe('the node record, its heartbeat and the wallet\'s update', () => {
     const { registeredAt } = registered();
     await db.patch(`testnet/nodes/${nodeId}`, { stray: 'field' });
     // The network refuses a registration naming a wallet that is no address (400, with a JSON answer).
-    await page.evaluate(() => localStorage.setItem('wallet_address', 'not-a-wallet'));
+    await page.evaluate(() => pageStore.setItem('wallet_address', 'not-a-wallet'));
     assert.equal(await startAdapter(page, network.url), nodeId);
-    await page.evaluate((a) => localStorage.setItem('wallet_address', a), address);
+    await page.evaluate((a) => pageStore.setItem('wallet_address', a), address);
     const record = await until('the rewritten record', async () => {
       const r = await db.get(`testnet/nodes/${nodeId}`);
       return !('stray' in r) && r;
@@ -151,14 +151,14 @@ describe('the node record, its heartbeat and the wallet\'s update', () => {
 
   test('a page load with a stored node id writes the wallet address into its record, under the stored network\'s root', async () => {
     await db.patch(`mainnet/nodes/${nodeId}`, { wallet: 'stale' });
-    await page.evaluate(() => localStorage.setItem('network', 'mainnet'));
+    await page.evaluate(() => pageStore.setItem('network', 'mainnet'));
     await page.reload();
     await until('the address under mainnet', async () => (await db.get(`mainnet/nodes/${nodeId}`)).wallet === address);
 
     // Without an address the field is removed.
     await page.evaluate(() => {
-      localStorage.setItem('network', 'testnet');
-      localStorage.removeItem('wallet_address');
+      pageStore.setItem('network', 'testnet');
+      pageStore.removeItem('wallet_address');
     });
     await db.patch(`testnet/nodes/${nodeId}`, { wallet: 'stale' });
     await page.reload();
@@ -175,7 +175,7 @@ describe('the node record, its heartbeat and the wallet\'s update', () => {
   test('a stored node id that is no single database key reaches no other entry', async () => {
     for (const hostile of ['victim/evil', 'a.b#c']) {
       const seen = warnings.length;
-      await page.evaluate((id) => localStorage.setItem('node_id', id), hostile);
+      await page.evaluate((id) => pageStore.setItem('node_id', id), hostile);
       await page.reload(); // the wallet's update at load
       await page.waitForFunction(() => document.readyState === 'complete');
       await startAdapter(page, 'not an address'); // the record's write
@@ -184,7 +184,7 @@ describe('the node record, its heartbeat and the wallet\'s update', () => {
     }
     assert.equal(await db.get('testnet/nodes/victim'), null);
     assert.deepEqual(Object.keys(await db.get('testnet/nodes')), [nodeId]);
-    await page.evaluate((id) => localStorage.setItem('node_id', id), nodeId);
+    await page.evaluate((id) => pageStore.setItem('node_id', id), nodeId);
     await page.reload();
     assert.deepEqual(ui.errors, []);
   });

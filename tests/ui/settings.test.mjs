@@ -78,7 +78,7 @@ describe('settings', () => {
     await page.click('#profile button:has-text("Save Profile")');
     await page.waitForSelector('.dialog-modal:has-text("Profile saved")');
     await clearToasts(page);
-    assert.deepEqual(JSON.parse(await page.evaluate(() => localStorage.getItem('settings'))), {
+    assert.deepEqual(JSON.parse(await page.evaluate(() => pageStore.getItem('settings'))), {
       profile: typed,
       preferences: { notifications: true, theme: 'dark' },
     });
@@ -98,10 +98,10 @@ describe('settings', () => {
     await page.click('#preferences label:has-text("Enable Notifications")');
     await waitForToast(page, 'Notifications Disabled');
     assert.equal(await page.isChecked('#notifToggle'), false);
-    assert.equal(JSON.parse(await page.evaluate(() => localStorage.getItem('settings'))).preferences.notifications, false);
+    assert.equal(JSON.parse(await page.evaluate(() => pageStore.getItem('settings'))).preferences.notifications, false);
     await page.click('#notifToggle');
     await waitForToast(page, 'Notifications Enabled');
-    assert.equal(JSON.parse(await page.evaluate(() => localStorage.getItem('settings'))).preferences.notifications, true);
+    assert.equal(JSON.parse(await page.evaluate(() => pageStore.getItem('settings'))).preferences.notifications, true);
 
     // Endpoints that are no full http(s) address are refused and nothing is stored.
     for (const [typedEndpoint, message] of [['', 'Enter a valid API URL'], ['api.example', 'The API endpoint must be a full http:// or https:// address'], ['ftp://api.example', 'The API endpoint must be a full http:// or https:// address']]) {
@@ -110,7 +110,7 @@ describe('settings', () => {
       await page.click('#preferences button:has-text("Save API Endpoint")');
       await waitForToast(page, message);
     }
-    assert.equal(await page.evaluate(() => localStorage.getItem('api_base::testnet')), null);
+    assert.equal(await page.evaluate(() => pageStore.getItem('api_base::testnet')), null);
 
     fs.mkdirSync(screenshotDir, { recursive: true });
     await page.fill('#apiBaseInput', 'http://127.0.0.1:9');
@@ -252,15 +252,15 @@ describe('settings', () => {
     assert.deepEqual(recovers().at(-1), { mnemonicPhrase: PHRASE, pin: '123456' });
     const { address } = await stateOf(page, 'address');
     assert.notEqual(address, before);
-    assert.equal(address, await page.evaluate(() => localStorage.getItem('wallet_address')));
+    assert.equal(address, await page.evaluate(() => pageStore.getItem('wallet_address')));
   });
 
   test('the account export file holds the wallet\'s state, records and settings', async () => {
     const { page } = ui;
     const { address } = await stateOf(page, 'address');
     await page.evaluate((a) => {
-      localStorage.setItem(`profile::${a}`, '{"nick":"ann"}');
-      localStorage.setItem(`prefs::${a}`, '[not json');
+      pageStore.setItem(`profile::${a}`, '{"nick":"ann"}');
+      pageStore.setItem(`prefs::${a}`, '[not json');
     }, address);
     await openSection(page, 'danger');
     await clearToasts(page);
@@ -273,7 +273,7 @@ describe('settings', () => {
     assert.deepEqual(Object.keys(exported), ['address', 'balance', 'staked', 'storage', 'earned', 'claimable', 'tasks', 'profile', 'preferences', 'settings']);
     const state = await stateOf(page, 'balance', 'staked', 'storage', 'earned', 'claimable');
     assert.deepEqual({ ...exported, tasks: undefined, settings: undefined }, { address, ...state, tasks: undefined, profile: { nick: 'ann' }, preferences: {}, settings: undefined });
-    assert.deepEqual(exported.tasks, JSON.parse(await page.evaluate((a) => localStorage.getItem(`tasks::${a}`) ?? '{}', address)));
+    assert.deepEqual(exported.tasks, JSON.parse(await page.evaluate((a) => pageStore.getItem(`tasks::${a}`) ?? '{}', address)));
     assert.equal(exported.settings.profile.username, '<b>ann</b>');
   });
 
@@ -281,20 +281,20 @@ describe('settings', () => {
     const { page } = ui;
     const { address } = await stateOf(page, 'address');
     await page.evaluate(() => {
-      localStorage.setItem('node_id', 'node_test12345');
-      localStorage.setItem('ref_code', 'MINE1');
+      pageStore.setItem('node_id', 'node_test12345');
+      pageStore.setItem('ref_code', 'MINE1');
     });
-    const keysBefore = await page.evaluate(() => Object.keys(localStorage).sort());
+    const keysBefore = await page.evaluate(() => pageStore.keys().sort());
     await openSection(page, 'danger');
     await page.click('#danger button:has-text("Deactivate Account")');
     assert.equal(await confirmDialog(page).locator('p').textContent(), 'Deactivate account permanently?');
     await confirmDialog(page).locator('button:has-text("Cancel")').click();
-    assert.deepEqual(await page.evaluate(() => Object.keys(localStorage).sort()), keysBefore, 'cancelled: nothing changes');
+    assert.deepEqual(await page.evaluate(() => pageStore.keys().sort()), keysBefore, 'cancelled: nothing changes');
 
     await page.click('#danger button:has-text("Deactivate Account")');
     await Promise.all([page.waitForNavigation(), confirmDialog(page).locator('button:has-text("Confirm")').click()]);
     await page.waitForFunction(() => document.getElementById('login').style.display === 'block');
-    const left = await page.evaluate(() => Object.keys(localStorage));
+    const left = await page.evaluate(() => pageStore.keys());
     for (const key of ['node_id', 'ref_code', 'settings', 'onboarding_done', `ledger::${address}`, `tasks::${address}`, 'balance']) {
       assert.ok(!left.includes(key), `${key} is gone`);
     }
@@ -347,7 +347,7 @@ describe('settings outside the desktop host', () => {
     await page.click('#danger button:has-text("Deactivate Account")');
     await Promise.all([page.waitForNavigation(), confirmDialog(page).locator('button:has-text("Confirm")').click()]);
     await page.waitForFunction(() => document.getElementById('createAccount').style.display === 'block');
-    const left = await page.evaluate(() => Object.keys(localStorage));
+    const left = await page.evaluate(() => pageStore.keys());
     for (const key of ['settings', 'onboarding_done', `ledger::${address}`, 'balance', 'ref_code', 'wallet_browser_secret', 'wallet_mnemonic', 'wallet_address']) {
       assert.ok(!left.includes(key), `${key} is gone`);
     }

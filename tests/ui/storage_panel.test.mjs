@@ -64,14 +64,14 @@ describe('storage panel against the test network', () => {
     await env.pages.bridge.invoke('storage_allocate', { capacityGb: 25, path: storageDir });
     await page.goto(env.pages.url);
     await page.evaluate(() => {
-      for (const [k, v] of [['storage', '99'], ['storage_path', '/elsewhere'], ['storage_used_bytes', '5'], ['storage_indexed_files', '42']]) localStorage.setItem(k, v);
+      for (const [k, v] of [['storage', '99'], ['storage_path', '/elsewhere'], ['storage_used_bytes', '5'], ['storage_indexed_files', '42']]) pageStore.setItem(k, v);
     });
     await intoDashboard(page, env.pages.url);
     sent = recordHostCommands(page);
     await waitForLogMessage(page, 'Storage index synced: 3 files, 600 B');
     assert.deepEqual(await stateOf(page, 'storage', 'storagePath', 'storageUsedBytes', 'storageIndexedFiles'),
       { storage: 25, storagePath: storageDir, storageUsedBytes: 600, storageIndexedFiles: 3 });
-    assert.deepEqual(await page.evaluate(() => ['storage', 'storage_path', 'storage_used_bytes', 'storage_indexed_files'].map((k) => localStorage.getItem(k))),
+    assert.deepEqual(await page.evaluate(() => ['storage', 'storage_path', 'storage_used_bytes', 'storage_indexed_files'].map((k) => pageStore.getItem(k))),
       ['25', storageDir, '600', '3']);
     assert.equal(await text(page, '#allocatedStorage'), '25 GB');
     await openTab(page, 'node');
@@ -111,7 +111,7 @@ describe('storage panel against the test network', () => {
       assert.equal((await hostStatus()).capacity_gb, c.asked);
       close((await stateOf(page, 'staked')).staked, staked, 'staked');
       close((await stateOf(page, 'balance')).balance, balance - Number(c.stake), 'balance');
-      assert.equal(await page.evaluate(() => localStorage.getItem('storage')), String(c.asked));
+      assert.equal(await page.evaluate(() => pageStore.getItem('storage')), String(c.asked));
       await waitForToast(page, `Allocated ${c.gb} GB storage`);
       assert.ok((await logMessages(page)).includes(`Allocated ${c.gb}GB and staked ${Number(c.stake).toFixed(2)} VELT`));
       assert.equal(await modalOpen(page), false);
@@ -158,7 +158,7 @@ describe('storage panel against the test network', () => {
 
   test('"Sync Storage Index": the host indexes the folder again; with the network unreachable, the local totals stay', async () => {
     fs.writeFileSync(path.join(storageDir, 'd.bin'), Buffer.alloc(400, 3));
-    await page.evaluate((base) => localStorage.setItem('api_base::testnet', base), `http://127.0.0.1:${await closedPort()}`);
+    await page.evaluate((base) => pageStore.setItem('api_base::testnet', base), `http://127.0.0.1:${await closedPort()}`);
     await page.click('#syncStorageManifestBtn');
     await waitForLogMessage(page, 'Remote storage sync unavailable; local index retained');
     assert.deepEqual((await logMessages(page)).slice(-2), ['Local index synced: 4 files, 1000 B', 'Remote storage sync unavailable; local index retained']);
@@ -170,7 +170,7 @@ describe('storage panel against the test network', () => {
     const warnings = [];
     page.on('console', (m) => { if (m.type() === 'warning') warnings.push(m.text()); });
     try {
-      await page.evaluate((base) => localStorage.setItem('api_base::testnet', base), `http://127.0.0.1:${peer.address().port}`);
+      await page.evaluate((base) => pageStore.setItem('api_base::testnet', base), `http://127.0.0.1:${peer.address().port}`);
       await page.click('#syncStorageManifestBtn');
       await page.waitForFunction(() => !document.getElementById('syncStorageManifestBtn').disabled);
       assert.equal((await logMessages(page)).at(-1), 'Storage index synced: 4 files, 1000 B');
@@ -180,7 +180,7 @@ describe('storage panel against the test network', () => {
       assert.equal(await page.$$eval('#nodeStorageCard b', (b) => b.length), 0);
     } finally {
       peer.close();
-      await page.evaluate(() => localStorage.removeItem('api_base::testnet'));
+      await page.evaluate(() => pageStore.removeItem('api_base::testnet'));
     }
   });
 
@@ -292,7 +292,7 @@ describe('a picked folder that disappears', () => {
     for (const shut of [() => page.click('#storageModal [data-close]'), () => page.keyboard.press('Escape')]) {
       await shut();
       assert.equal(await modalOpen(page), false);
-      assert.deepEqual([(await stateOf(page, 'storagePath')).storagePath, await page.evaluate(() => localStorage.getItem('storage_path'))], [allocated, allocated]);
+      assert.deepEqual([(await stateOf(page, 'storagePath')).storagePath, await page.evaluate(() => pageStore.getItem('storage_path'))], [allocated, allocated]);
       await page.click('#openStorageModalBtn');
       assert.equal(await page.inputValue('#storagePathInput'), allocated, 'the modal opens on the allocated folder');
       await page.keyboard.press('Escape');
@@ -361,7 +361,7 @@ describe('a picked folder that disappears', () => {
     close(after.storage, before.storage, 'the refused capacity is not kept');
     close(after.staked, before.staked + 0.5, 'the stake stands');
     close(after.balance, before.balance - 0.5, 'and is not returned');
-    assert.equal(await page.evaluate(() => localStorage.getItem('storage')), String(before.storage));
+    assert.equal(await page.evaluate(() => pageStore.getItem('storage')), String(before.storage));
     assert.equal((await env.pages.bridge.invoke('storage_status')).value.capacity_gb, hostBefore.capacity_gb, 'the host recorded nothing');
     await page.keyboard.press('Escape');
   });

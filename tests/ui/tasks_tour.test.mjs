@@ -26,7 +26,7 @@ const STEPS = [
 
 const close = (a, b, why) => assert.ok(Math.abs(a - b) < 1e-9, `${why}: ${a} is not ${b}`);
 const shown = (page, id) => page.$eval(`#${id}`, (e) => !e.classList.contains('hidden') && getComputedStyle(e).display !== 'none');
-const stored = (page, key) => page.evaluate((k) => localStorage.getItem(k), key);
+const stored = (page, key) => page.evaluate((k) => pageStore.getItem(k), key);
 const storedJson = async (page, key) => JSON.parse((await stored(page, key)) ?? 'null');
 const ledger = (page) => page.evaluate(() => window.RewardLedger.get(window.state.address).filter((e) => e.type === 'task').map(({ source, amount }) => ({ source, amount })));
 // The task's buttons (gate and tasks tab): [done, disabled] of each.
@@ -153,7 +153,7 @@ describe('tasks and the first-run gate against the test network', () => {
     // The local record lost (another device, a cleared store): the network
     // answers "already completed" and nothing is credited again.
     await clearToasts(page);
-    await page.evaluate((a) => { localStorage.removeItem(`tasks::${a}`); window.rehydrateTasksUI(); }, address);
+    await page.evaluate((a) => { pageStore.removeItem(`tasks::${a}`); window.rehydrateTasksUI(); }, address);
     assert.deepEqual(await marks(page, 'follow_x'), [[false, false], [false, false]]);
     await page.click('#onboardingTasks .task >> nth=0');
     await page.click('#taskWebview button:has-text("I completed this task")');
@@ -433,7 +433,7 @@ describe('the way in and the tasks tab, as they look', () => {
     // Escape closes the tour as Skip does.
     await page.keyboard.press('Escape');
     await page.waitForFunction(() => document.getElementById('walkthrough').classList.contains('hidden'));
-    assert.equal(await page.evaluate(() => localStorage.getItem('walkthrough_done')), 'true');
+    assert.equal(await page.evaluate(() => pageStore.getItem('walkthrough_done')), 'true');
     await page.evaluate(() => window.showTab('tasks'));
     await settled(page);
     await page.click('.tasks-card .task[data-task="learn_security"]');

@@ -28,8 +28,8 @@ describe('wallet hub', () => {
     const rows = () => page.$$eval('#walletAssetPortfolio .asset-row', (all) => all.map((r) => [r.querySelector('strong').textContent, r.textContent]));
     assert.deepEqual(await rows(), [['VELT', 'VELT: 1.000000'], ['VST', 'VST: 0.000000'], ['VCC', 'VCC: 0.000000'], ['VNC', 'VNC: 0.000000']]);
     await page.evaluate((a) => {
-      localStorage.setItem(`asset_vst::${a}`, '2.5');
-      localStorage.setItem(`asset_vnc::${a}`, 'not a number');
+      pageStore.setItem(`asset_vst::${a}`, '2.5');
+      pageStore.setItem(`asset_vnc::${a}`, 'not a number');
       window.render();
     }, address);
     assert.deepEqual((await rows()).map(([, line]) => line), ['VELT: 1.000000', 'VST: 2.500000', 'VCC: 0.000000', 'VNC: 0.000000']);

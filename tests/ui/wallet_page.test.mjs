@@ -28,8 +28,8 @@ describe('standalone wallet page', () => {
   // The wallet page with the page store as `stored` leaves it (everything else cleared).
   const openWallet = async (stored = {}) => {
     await ui.page.evaluate((entries) => {
-      localStorage.clear();
-      for (const [key, value] of Object.entries(entries)) localStorage.setItem(key, value);
+      pageStore.clear();
+      for (const [key, value] of Object.entries(entries)) pageStore.setItem(key, value);
     }, stored);
     await ui.page.goto(walletPage);
     await ui.page.waitForFunction(() => document.querySelectorAll('#walletStandalonePortfolio .asset-row').length === 4);
@@ -142,12 +142,12 @@ describe('standalone wallet page', () => {
 
   test('from the dashboard to the wallet page, which shows the unlocked wallet, and back to the lock screen', async () => {
     const { page } = ui;
-    await page.evaluate(() => localStorage.clear());
+    await page.evaluate(() => pageStore.clear());
     await intoDashboard(page, pages.url);
     await openTab(page, 'wallet');
     const { address } = await stateOf(page, 'address');
     await setStored(page, [['balance', 'balance', 7.25]]);
-    await page.evaluate((a) => localStorage.setItem(`asset_vcc::${a}`, '3.5'), address);
+    await page.evaluate((a) => pageStore.setItem(`asset_vcc::${a}`, '3.5'), address);
     await Promise.all([page.waitForNavigation(), page.click('#openStandaloneWalletBtn')]);
     assert.equal(pageName(page.url()), '/veltrane-wallet.html');
     await page.waitForFunction(() => document.querySelectorAll('#walletStandalonePortfolio .asset-row').length === 4);

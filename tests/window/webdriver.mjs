@@ -88,8 +88,8 @@ export function x11(action, title) {
 export async function createWalletInWindow(session) {
   await waitFor('the lock screen', async () => (await session.run('return document.getElementById("createAccount").style.display')) === 'block');
   await session.run(`
-    localStorage.setItem('onboarding_done', 'true');
-    localStorage.setItem('walkthrough_done', 'true');
+    pageStore.setItem('onboarding_done', 'true');
+    pageStore.setItem('walkthrough_done', 'true');
     for (const id of ['newPin', 'confirmPin']) {
       const input = document.getElementById(id);
       input.value = '123456';

@@ -126,17 +126,45 @@ test('quitting with the folder dialog still open ends the program', async () => 
   assert.equal(running, '', 'no program left waiting on its dialog');
 });
 
-test('localStorage survives a restart of the program', async () => {
-  let session = await driver.newSession();
-  await session.run('localStorage.setItem("veltrane_test", "kept " + 42)');
-  await session.end();
-  await sleep(500);
-  session = await driver.newSession();
+// A session on the program's window, once the page's scripts have run.
+async function pageSession() {
+  const session = await driver.newSession();
+  await waitFor(async () => (await session.run('return typeof window.pageStore')) === 'object');
+  return session;
+}
+
+async function inSession(work) {
+  const session = await pageSession();
   try {
-    assert.equal(await session.run('return localStorage.getItem("veltrane_test")'), 'kept 42');
+    return await work(session);
   } finally {
     await session.end().catch(() => {});
+    await sleep(500);
   }
+}
+
+test('the page store is the host\'s: it survives a restart and the web view keeps none of it', async () => {
+  await inSession(async (session) => {
+    await session.runAsync('const done = arguments[0]; pageStore.setItem("veltrane_test", "kept " + 42); pageStore.flushed().then(done);');
+    assert.equal(await session.run('return localStorage.length'), 0);
+  });
+  await inSession(async (session) => {
+    assert.equal(await session.run('return pageStore.getItem("veltrane_test")'), 'kept 42');
+    assert.equal(await session.run('return localStorage.getItem("veltrane_test")'), null);
+  });
+});
+
+test('what the window kept in its own storage before is taken in once, then cleared there', async () => {
+  // As an earlier version left it: figures in the web view's storage, and no store of the host's.
+  await inSession((session) => session.run('localStorage.setItem("balance", "22.7"); localStorage.setItem("ledger::0xabc", "[]");'));
+  const data = path.join(dataHome, 'veltrane', 'node', 'data');
+  for (const name of fs.readdirSync(data)) if (name.startsWith('pages.sqlite3')) fs.rmSync(path.join(data, name));
+  await inSession(async (session) => {
+    assert.deepEqual(await session.run('return [pageStore.getItem("balance"), pageStore.getItem("ledger::0xabc")]'), ['22.7', '[]']);
+    await session.runAsync('const done = arguments[0]; pageStore.flushed().then(done);');
+    assert.equal(await session.run('return localStorage.length'), 0);
+  });
+  await inSession(async (session) => assert.equal(await session.run('return pageStore.getItem("balance")'), '22.7'));
 });
 
 test('a page from another origin gets no bridge', async () => {

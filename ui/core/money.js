@@ -36,7 +36,7 @@
 //     of those keys; the first book ever opened starts from them (as an
 //     "opening" entry; 1 VELT free when no balance is stored), every other
 //     book at zero.
-import { composeKey, readJson, readNumber, storage, writeJson } from './store.js';
+import { composeKey, onStoreChange, readJson, readNumber, storage, writeJson } from './store.js';
 
 const FIGURES = ['free', 'staked', 'claimable', 'earned', 'pending'];
 // The state field each figure is shown through, and its global key.
@@ -194,6 +194,16 @@ export function openBook() {
   }
   show();
 }
+
+// Another page moved the open book (or a refused write was undone): its
+// figures are read again, never written back from an older copy.
+onStoreChange((key) => {
+  if (!open || key !== open.key) return;
+  const fresh = readBook(key);
+  if (!fresh) return;
+  open.book = fresh;
+  show();
+});
 
 // Locking closes the book (its accrual written); the figures stay shown
 // until the page reloads.

@@ -4,7 +4,7 @@ import { deployment } from '../deployment.js';
 import { registerFeature } from './features.js';
 import { reportUiError } from './report.js';
 import { bindMoney, openBook } from './money.js';
-import { composeKey, readFlag, readJson, readList, readNumber, storage, writeJson } from './store.js';
+import { composeKey, onStoreChange, readFlag, readJson, readList, readNumber, storage, writeJson } from './store.js';
 
 export const NETWORKS = Object.freeze({
   testnet: Object.freeze({ label: 'Testnet', api: deployment.networks.testnet.api, firebaseRoot: 'testnet' }),
@@ -77,6 +77,26 @@ export function loadState() {
   state.network = knownNetwork(storage.get('network'));
   return state;
 }
+
+// Fields another page may change while this one is open (the storage
+// folder, stakes of the node kinds, counters): read again when it does. The
+// money figures follow their book (money.js).
+const SHARED_FIELDS = {
+  storage: ['storage', () => readNumber('storage', state.address ? 25 : 0)],
+  storage_path: ['storagePath', () => storage.get('storage_path') ?? ''],
+  storage_used_bytes: ['storageUsedBytes', () => readNumber('storage_used_bytes', 0)],
+  storage_indexed_files: ['storageIndexedFiles', () => readNumber('storage_indexed_files', 0)],
+  veltclick_stake: ['veltclickStake', () => readNumber('veltclick_stake', 0)],
+  genesis_runs: ['genesisRuns', () => readNumber('genesis_runs', 0)],
+  network_test_runs: ['networkTestRuns', () => readNumber('network_test_runs', 0)],
+};
+onStoreChange((key) => {
+  const shared = SHARED_FIELDS[key];
+  if (!shared) return;
+  const [field, read] = shared;
+  const value = read();
+  if (state[field] !== value) state[field] = value;
+});
 
 // The fields that are read again later in the same load.
 export function rereadRuntimeFields() {

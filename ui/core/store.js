@@ -1,19 +1,65 @@
-// The page store (the browser view's local storage) and its conventions:
-// numbers as decimal text, flags as "true"/"false", lists and records as
-// JSON, per-wallet and per-network variants joined with "::".
+// The page store and its conventions: numbers as decimal text, flags as
+// "true"/"false", lists and records as JSON, per-wallet and per-network
+// variants joined with "::".
+//
+// On the desktop the host keeps the store (ui/core/host-store.js): a browser
+// origin is neither private nor stable, so nothing of the wallet, its money
+// or its ledger is kept there. A page opened without the host (web mode)
+// keeps it in the browser's local storage.
+import { openHostStore } from './host-store.js';
+import { reportUiError } from './report.js';
+
+const localStore = () => globalThis.localStorage;
+const bridge = typeof window !== 'undefined' && window.__VELTRANE__ ? window.__VELTRANE__ : null;
+const hostStore = openHostStore(bridge, bridge ? localStore() : null);
+
+// What a refused write tells the person; the page shows the host's values again.
+const FAILURE_TEXT = {
+  STORE_DISK_FULL: 'the disk is full. Free some space and try again',
+  STORE_DAMAGED: 'the records file (pages.sqlite3 in the data folder) is damaged; it is kept as it is',
+  STORE_UNAVAILABLE: 'the records file in the data folder cannot be opened',
+};
+hostStore?.onFailure((err) => reportUiError('Not saved', FAILURE_TEXT[err?.message] ?? err));
 
 export const storage = {
   get(key) {
-    const value = localStorage.getItem(key);
+    if (hostStore) return hostStore.get(key);
+    const value = localStore().getItem(key);
     return value === null ? undefined : value;
   },
   set(key, value) {
-    localStorage.setItem(key, String(value));
+    if (hostStore) hostStore.set(key, value);
+    else localStore().setItem(key, String(value));
   },
   del(key) {
-    localStorage.removeItem(key);
+    if (hostStore) hostStore.del(key);
+    else localStore().removeItem(key);
+  },
+  keys() {
+    return hostStore ? hostStore.keys() : Object.keys(localStore());
+  },
+  // Every key goes (the account deactivated on this computer).
+  clear() {
+    if (hostStore) hostStore.clear();
+    else localStore().clear();
   },
 };
+
+// Resolves once every write made so far is kept (before a reload).
+export function storeFlushed() {
+  return hostStore ? hostStore.flushed() : Promise.resolve();
+}
+
+// Another page's change of a key (or the host's value again after a refused
+// write): listener(key, value), value undefined when the key went.
+export function onStoreChange(listener) {
+  if (hostStore) hostStore.onChange(listener);
+}
+
+// A write the host refused (a full disk, a damaged store): listener(error).
+export function onStoreFailure(listener) {
+  if (hostStore) hostStore.onFailure(listener);
+}
 
 // The stored number, or the fallback when the key is absent or holds no
 // number. A stored zero reads back as zero: a spent balance stays spent.
@@ -75,4 +121,24 @@ export function writeJson(key, value) {
 
 export function composeKey(...parts) {
   return parts.join('::');
+}
+
+// The page store with local storage's operations, published on the page for
+// its tests and tools (and `flushed`, to wait until writes are kept).
+export const pageStore = Object.freeze({
+  getItem: (key) => storage.get(key) ?? null,
+  setItem: (key, value) => storage.set(key, value),
+  removeItem: (key) => storage.del(key),
+  clear: () => storage.clear(),
+  keys: () => storage.keys(),
+  flushed: () => storeFlushed(),
+});
+if (typeof window !== 'undefined' && !Object.prototype.hasOwnProperty.call(window, 'pageStore')) {
+  Object.defineProperty(window, 'pageStore', { value: pageStore });
+}
+
+// Reloads the page once what it wrote is kept (waiting a few seconds at most).
+export async function reloadWhenKept() {
+  await Promise.race([storeFlushed(), new Promise((resolve) => setTimeout(resolve, 3000))]);
+  window.location.reload();
 }

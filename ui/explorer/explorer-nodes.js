@@ -8,6 +8,7 @@ import {
 import { nodeTable } from './node-table.js';
 import { trendPaths } from './trend-graphic.js';
 import { setText } from '../view/dom-write.js';
+import { storage } from '../core/store.js';
 
 const byId = (id) => document.getElementById(id);
 
@@ -56,7 +57,7 @@ export function drawNodeView() {
 
 // Reads the stored list again, then draws.
 export function refreshNodeView() {
-  snapshot = nodeSnapshot(localStorage.getItem('public_nodes'));
+  snapshot = nodeSnapshot(storage.get('public_nodes') ?? null);
   if (snapshot.damaged) console.error('The stored public node list is unreadable');
   find = nodeFinder(snapshot.records);
   drawNodeView();

@@ -9,7 +9,7 @@ import { toast } from '../view/toasts.js';
 import { invokeSafe, isDesktopMode, isPin } from '../core/host.js';
 import { closeBook } from '../core/money.js';
 import { hydrate } from '../core/state.js';
-import { storage } from '../core/store.js';
+import { reloadWhenKept, storage } from '../core/store.js';
 import { NodeWallet } from '../wallet.js';
 
 const byId = (id) => document.getElementById(id);
@@ -279,7 +279,7 @@ export async function logout() {
     const stopped = invokeSafe('node_stop').catch((err) => console.warn('The host did not stop the node', err));
     await Promise.race([stopped, new Promise((resolve) => setTimeout(resolve, 2000))]);
   }
-  window.location.reload();
+  reloadWhenKept();
 }
 
 registerFeature({

@@ -6,7 +6,7 @@ import { uiConfirm } from '../view/dialogs.js';
 import { toast } from '../view/toasts.js';
 import { readSettings } from './settings-store.js';
 import { state } from '../core/state.js';
-import { storage } from '../core/store.js';
+import { reloadWhenKept, storage } from '../core/store.js';
 
 function offerDownload(name, text) {
   const url = URL.createObjectURL(new Blob([text], { type: 'application/json' }));
@@ -33,14 +33,14 @@ export function exportAccountData() {
 // Every key of the page store goes; the host's wallet file is not the
 // page's to touch, so on the desktop the same PIN opens it again.
 function clearPageStore() {
-  localStorage.clear();
+  storage.clear();
 }
 
 export function deactivateAccount() {
   uiConfirm('Deactivate account permanently?', () => {
     clearPageStore();
     toast('Account deactivated', 'info');
-    window.location.reload();
+    reloadWhenKept();
   });
 }
 

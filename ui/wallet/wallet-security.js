@@ -9,6 +9,7 @@ import { runtimeLog } from '../view/runtime-log.js';
 import { hydrate } from '../core/state.js';
 import { NodeWallet } from '../wallet.js';
 import { failureText, isDesktopMode, isPin } from '../core/host.js';
+import { reloadWhenKept } from '../core/store.js';
 import { offerKeystoreBackup } from './keystore-backup.js';
 
 const askPin = (title, placeholder) => openModal({ title, placeholder, type: 'password' });
@@ -119,7 +120,7 @@ export async function setPIN() {
 export function logoutSessions() {
   NodeWallet.lock();
   toast('Wallet locked', 'info');
-  window.location.reload();
+  reloadWhenKept();
 }
 
 registerFeature({

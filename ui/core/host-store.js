@@ -1,0 +1,280 @@
+// The page store as the desktop host keeps it (one database in the data
+// folder): the host hands every page the whole store before its scripts run,
+// so reads stay synchronous; writes go to the host in order, one batch at a
+// time, and every other open page hears of them.
+//
+// Ordering: the host numbers its versions. A page knows, for each key, the
+// version of the value it holds; what another page wrote is taken only when
+// it is newer. While this page has a write of a key on its way, that key
+// shows this page's value; another page's value heard meanwhile is kept
+// aside and taken only if the host's answer shows it came later.
+const SNAPSHOT = '__VELTRANE_STORE__';
+const CHANGED_EVENT = 'store:changed';
+
+export function openHostStore(bridge, localStore) {
+  const snapshot = globalThis[SNAPSHOT];
+  if (!bridge || !snapshot || typeof snapshot !== 'object') return null;
+  const invoke = (command, args, options) => bridge.core.invoke(command, args, options);
+  const page = crypto.randomUUID();
+  const cache = new Map();
+  const keyVersion = new Map();
+  let floor = 0; // the version every key's value is known at, unless keyVersion says more
+  let nextSeq = 1;
+  const queue = []; // batches not yet sent: { kind: 'write', changes: Map } | { kind: 'clear' } | { kind: 'import', entries }
+  let inFlight = null;
+  const heardMeanwhile = new Map(); // key -> { version, value } heard while this page's write of it was on its way
+  const changeListeners = [];
+  const failureListeners = [];
+  let idleWaiters = [];
+  const unavailable = typeof snapshot.error === 'string' ? snapshot.error : null;
+
+  if (!unavailable) {
+    floor = Number(snapshot.version) || 0;
+    for (const [key, value] of Object.entries(snapshot.entries || {})) if (typeof value === 'string') cache.set(key, value);
+  }
+
+  const versionOf = (key) => Math.max(floor, keyVersion.get(key) ?? 0);
+  const pendingKeys = () => {
+    const keys = new Set();
+    for (const batch of inFlight ? [inFlight, ...queue] : queue) {
+      if (batch.kind === 'write') for (const key of batch.changes.keys()) keys.add(key);
+    }
+    return keys;
+  };
+
+  function tellChange(key, value) {
+    for (const listener of changeListeners) {
+      try {
+        listener(key, value);
+      } catch (err) {
+        console.error(err);
+      }
+    }
+  }
+
+  // A failure is told once until a write succeeds again (a full disk would
+  // otherwise be told at every tick).
+  let lastFailure = null;
+  function tellFailure(err) {
+    const text = err?.message ?? String(err);
+    if (text === lastFailure) return;
+    lastFailure = text;
+    if (failureListeners.length === 0) console.error('The page store could not be saved', err);
+    for (const listener of failureListeners) listener(err);
+  }
+
+  function take(key, value, version) {
+    if (version <= versionOf(key)) return;
+    keyVersion.set(key, version);
+    const before = cache.get(key);
+    if (value === null) cache.delete(key);
+    else cache.set(key, value);
+    if (before !== (value === null ? undefined : value)) tellChange(key, value === null ? undefined : value);
+  }
+
+  function heard(news) {
+    if (!news || typeof news !== 'object' || news.page === page) return;
+    const version = Number(news.version);
+    if (!Number.isFinite(version)) return;
+    const mine = pendingKeys();
+    if (news.cleared === true) {
+      for (const key of [...cache.keys()]) {
+        if (mine.has(key)) heardMeanwhile.set(key, { version, value: null });
+        else take(key, null, version);
+      }
+      floor = Math.max(floor, version);
+      return;
+    }
+    for (const change of Array.isArray(news.changes) ? news.changes : []) {
+      if (!change || typeof change.key !== 'string') continue;
+      const value = typeof change.value === 'string' ? change.value : null;
+      if (mine.has(change.key)) {
+        const kept = heardMeanwhile.get(change.key);
+        if (!kept || kept.version < version) heardMeanwhile.set(change.key, { version, value });
+      } else {
+        take(change.key, value, version);
+      }
+    }
+  }
+
+  // What this page wrote is at `version` now; what another page wrote of
+  // the same keys meanwhile is taken when it came later.
+  function settled(keys, version) {
+    const mine = pendingKeys();
+    for (const key of keys) {
+      keyVersion.set(key, Math.max(versionOf(key), version));
+      if (mine.has(key)) continue;
+      const kept = heardMeanwhile.get(key);
+      heardMeanwhile.delete(key);
+      if (kept && kept.version > version) take(key, kept.value, kept.version);
+    }
+  }
+
+  // After a refused write the page shows what the host holds again.
+  async function resync() {
+    let fresh;
+    try {
+      fresh = await invoke('store_snapshot');
+    } catch (err) {
+      console.error('The page store could not be read again', err);
+      return;
+    }
+    if (!fresh || typeof fresh !== 'object' || !fresh.entries) return;
+    const mine = pendingKeys();
+    const version = Number(fresh.version) || 0;
+    const keys = new Set([...cache.keys(), ...Object.keys(fresh.entries)]);
+    for (const key of keys) {
+      if (mine.has(key)) continue;
+      const value = typeof fresh.entries[key] === 'string' ? fresh.entries[key] : null;
+      keyVersion.delete(key);
+      const before = cache.get(key);
+      if (value === null) cache.delete(key);
+      else cache.set(key, value);
+      if (before !== (value ?? undefined)) tellChange(key, value ?? undefined);
+    }
+    floor = Math.max(floor, version);
+  }
+
+  function changesOf(batch) {
+    return [...batch.changes].map(([key, value]) => ({ key, value }));
+  }
+
+  async function send(batch) {
+    if (batch.kind === 'write') {
+      const answer = await invoke('store_write', { page, seq: batch.seq, changes: changesOf(batch) });
+      return Number(answer?.version) || 0;
+    }
+    if (batch.kind === 'clear') {
+      const answer = await invoke('store_clear', { page });
+      return Number(answer?.version) || 0;
+    }
+    const answer = await invoke('store_import', { page, entries: batch.entries });
+    return Number(answer?.version) || 0;
+  }
+
+  async function drain() {
+    // Without a store the page works on what it holds, and says so once.
+    if (unavailable) queue.length = 0;
+    while (!inFlight && queue.length > 0) {
+      inFlight = queue.shift();
+      if (inFlight.kind === 'write') inFlight.seq = nextSeq++;
+      let version;
+      try {
+        version = await send(inFlight);
+      } catch (err) {
+        const failed = inFlight;
+        inFlight = null;
+        tellFailure(typeof err === 'string' ? new Error(err) : err);
+        if (failed.kind !== 'import') await resync();
+        continue;
+      }
+      const done = inFlight;
+      inFlight = null;
+      lastFailure = null;
+      if (done.kind === 'write') settled([...done.changes.keys()], version);
+      else if (done.kind === 'clear') floor = Math.max(floor, version);
+      else if (typeof done.after === 'function') done.after();
+    }
+    if (!inFlight && queue.length === 0) {
+      const waiting = idleWaiters;
+      idleWaiters = [];
+      for (const resolve of waiting) resolve();
+    }
+  }
+
+  let drainScheduled = false;
+  function scheduleDrain() {
+    if (drainScheduled) return;
+    drainScheduled = true;
+    queueMicrotask(() => {
+      drainScheduled = false;
+      drain();
+    });
+  }
+
+  function enqueueChange(key, value) {
+    const last = queue[queue.length - 1];
+    if (last && last.kind === 'write') {
+      last.changes.delete(key); // the newest value of a key goes last
+      last.changes.set(key, value);
+    } else {
+      queue.push({ kind: 'write', changes: new Map([[key, value]]) });
+    }
+    scheduleDrain();
+  }
+
+  // What the window kept in its own storage before the host kept the store
+  // is taken in once: keys the host holds keep their values, and the
+  // window's copies go once the host has them.
+  function importWindowStorage() {
+    if (unavailable || snapshot.imported !== false || bridge.shell !== 'window' || !localStore) return;
+    const entries = {};
+    for (let i = 0; i < localStore.length; i += 1) {
+      const key = localStore.key(i);
+      if (key !== null) entries[key] = localStore.getItem(key);
+    }
+    const keys = Object.keys(entries);
+    for (const key of keys) if (!cache.has(key)) cache.set(key, entries[key]);
+    queue.unshift({
+      kind: 'import',
+      entries,
+      after: () => {
+        for (const key of keys) localStore.removeItem(key);
+      },
+    });
+    scheduleDrain();
+  }
+
+  // A page that closes with writes on their way sends them once more, as
+  // one write: the host drops the first if it arrives late.
+  function sendWhatIsLeft() {
+    const batches = (inFlight ? [inFlight, ...queue] : queue).filter((b) => b.kind === 'write');
+    if (batches.length === 0) return;
+    const changes = new Map();
+    for (const batch of batches) for (const [key, value] of batch.changes) changes.set(key, value);
+    const seq = nextSeq++;
+    invoke('store_write', { page, seq, changes: [...changes].map(([key, value]) => ({ key, value })) }, { keepalive: true })
+      .catch(() => {});
+  }
+
+  bridge.event.listen(CHANGED_EVENT, (e) => heard(e.payload)).catch((err) => console.error(err));
+  if (typeof addEventListener === 'function') addEventListener('pagehide', sendWhatIsLeft);
+  if (unavailable) queueMicrotask(() => tellFailure(new Error(unavailable)));
+  importWindowStorage();
+
+  return {
+    get(key) {
+      return cache.get(key);
+    },
+    set(key, value) {
+      const text = String(value);
+      cache.set(key, text);
+      enqueueChange(key, text);
+    },
+    del(key) {
+      cache.delete(key);
+      enqueueChange(key, null);
+    },
+    clear() {
+      cache.clear();
+      queue.length = 0;
+      queue.push({ kind: 'clear' });
+      scheduleDrain();
+    },
+    keys() {
+      return [...cache.keys()];
+    },
+    // Resolves once every write made so far has been answered.
+    flushed() {
+      if (!inFlight && queue.length === 0) return Promise.resolve();
+      return new Promise((resolve) => idleWaiters.push(resolve));
+    },
+    onChange(listener) {
+      changeListeners.push(listener);
+    },
+    onFailure(listener) {
+      failureListeners.push(listener);
+    },
+    unavailable,
+  };
+}
