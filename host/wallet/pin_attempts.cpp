@@ -69,6 +69,25 @@ std::optional<std::int64_t> PinAttempts::wait() const {
   return left;
 }
 
+bool PinAttempts::begin_try() {
+  const int failures = failures_;
+  before_try_ = last_failure_;
+  failures_ = std::min(failures_ + 1, kMostCounted);
+  last_failure_ = now_;
+  if (save()) return true;
+  // Not made, so not counted: the wait stays what the kept count says.
+  failures_ = failures;
+  last_failure_ = before_try_;
+  remember();
+  return false;
+}
+
+void PinAttempts::not_a_try() {
+  failures_ = std::max(failures_ - 1, 0);
+  last_failure_ = before_try_;
+  save();
+}
+
 void PinAttempts::failed() {
   failures_ = std::min(failures_ + 1, kMostCounted);
   last_failure_ = now_;
@@ -81,17 +100,19 @@ void PinAttempts::succeeded() {
   save();
 }
 
-void PinAttempts::save() const {
-  {
-    auto& r = remembered();
-    std::lock_guard lock(r.mutex);
-    r.file = file_;
-    r.keystore_id = keystore_id_;
-    r.failures = failures_;
-    r.last_failure = last_failure_;
-  }
+void PinAttempts::remember() const {
+  auto& r = remembered();
+  std::lock_guard lock(r.mutex);
+  r.file = file_;
+  r.keystore_id = keystore_id_;
+  r.failures = failures_;
+  r.last_failure = last_failure_;
+}
+
+bool PinAttempts::save() const {
+  remember();
   const Json record{{"keystore", keystore_id_}, {"failures", failures_}, {"last_failure", last_failure_}};
-  [[maybe_unused]] auto written = write_file_atomically(file_, record.dump());
+  return write_file_atomically(file_, record.dump()).ok();
 }
 
 }  // namespace veltrane

@@ -109,14 +109,12 @@ Result<std::string> wallet_load(AppState& state, std::string_view pin) {
   if (!record) return std::move(record).take_error();
   PinAttempts attempts(*folder, hex_lower(record->salt), unix_seconds_now());
   if (auto wait = attempts.wait()) return error(wallet_errors::kPinWaitPrefix + std::to_string(*wait));
+  if (!attempts.begin_try()) return error(wallet_errors::kAttemptNotRecorded);
   auto secret = open_secret(*record, pin);
-  if (!secret && secret.error() == wallet_errors::kDecryptFail) attempts.failed();
+  if (!secret && secret.error() != wallet_errors::kDecryptFail) attempts.not_a_try();
   if (!secret) return std::move(secret).take_error();
   auto key = SigningKey::from_secret(*secret);
-  if (!key) {
-    attempts.failed();
-    return error(wallet_errors::kDecryptFail);
-  }
+  if (!key) return error(wallet_errors::kDecryptFail);
   attempts.succeeded();
   const std::string address = wallet_address(key->public_key());
   note_keystore_owner(*folder, *text, address);

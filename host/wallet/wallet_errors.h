@@ -27,5 +27,7 @@ inline constexpr const char* kBackupFolderMissing = "BACKUP_FOLDER_MISSING";
 inline constexpr const char* kBackupFileExists = "BACKUP_FILE_EXISTS";
 // Followed by the seconds to wait: "PIN_WAIT_30" (too many wrong PINs in a row).
 inline constexpr const char* kPinWaitPrefix = "PIN_WAIT_";
+// The try could not be counted on disk (a full disk): it is not made.
+inline constexpr const char* kAttemptNotRecorded = "PIN_ATTEMPT_NOT_RECORDED";
 
 }  // namespace veltrane::wallet_errors

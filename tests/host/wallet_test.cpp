@@ -406,7 +406,8 @@ TEST_F(WalletTest, AFailedSaveLeavesThePreviousKeystoreIntact) {
       continue;
     }
     const auto name = entry.path().filename();
-    EXPECT_TRUE(name == "wallet.json" || name == "wallet.owner.json") << "left behind: " << entry.path();
+    EXPECT_TRUE(name == "wallet.json" || name == "wallet.owner.json" || name == "pin_attempts.json")
+        << "left behind: " << entry.path();
   }
 }
 #endif
@@ -550,6 +551,29 @@ TEST_F(WalletTest, WrongPinsInARowMakeEveryTryWaitEvenWithTheRightPin) {
   // Saving under a new PIN makes a new keystore, with a count of its own.
   ok("wallet_save", {{"pin", "111111"}});
   EXPECT_EQ(ok("wallet_load", {{"pin", "111111"}}), address);
+}
+
+// A full disk must not lift the wait: a try whose count cannot be kept is
+// not made, not even with the right PIN, and a try counted before a restart
+// stays counted.
+TEST_F(WalletTest, ATryWhoseCountCannotBeKeptIsNotMade) {
+  const std::string address = ok("wallet_recover", {{"mnemonicPhrase", kAbandon}, {"pin", "123456"}});
+  for (int i = 0; i < PinAttempts::kFreeTries - 1; ++i)
+    EXPECT_EQ(fails("wallet_load", {{"pin", "654321"}}), "DECRYPT_FAIL");
+  // The count's file cannot be replaced (a folder stands in its place).
+  const auto count = home.data_folder() / "pin_attempts.json";
+  const std::string counted = *read_whole_file(count);
+  std::filesystem::remove(count);
+  std::filesystem::create_directories(count / "in-the-way");
+  EXPECT_EQ(fails("wallet_load", {{"pin", "654321"}}), "PIN_ATTEMPT_NOT_RECORDED");
+  EXPECT_EQ(fails("wallet_load", {{"pin", "123456"}}), "PIN_ATTEMPT_NOT_RECORDED");
+  // A restart (a page may ask for one) reads the kept count: one more wrong PIN, then the wait.
+  std::filesystem::remove_all(count);
+  ASSERT_TRUE(write_file_atomically(count, counted));
+  auto again = shell.make_app();
+  EXPECT_EQ(again->invoke("wallet_load", {{"pin", "654321"}}).error(), "DECRYPT_FAIL");
+  EXPECT_TRUE(
+      std::regex_match(again->invoke("wallet_load", {{"pin", "123456"}}).error(), std::regex("PIN_WAIT_(29|30)")));
 }
 
 }  // namespace

@@ -137,10 +137,13 @@ async function finishBackup() {
   }
 }
 
-// After several wrong PINs in a row the host makes every try wait
-// ("PIN_WAIT_{seconds}"); the person is told how long.
+// A PIN the host did not try: after several wrong PINs in a row it makes
+// every try wait ("PIN_WAIT_{seconds}"), and the person is told how long;
+// a try it could not count on disk is not made at all.
 export function pinWaitText(err) {
-  const match = /^PIN_WAIT_(\d+)$/.exec(typeof err === 'string' ? err : err?.message ?? '');
+  const code = typeof err === 'string' ? err : err?.message ?? '';
+  if (code === 'PIN_ATTEMPT_NOT_RECORDED') return 'The PIN was not tried: this computer could not record the attempt (is the disk full?). Free some space and try again.';
+  const match = /^PIN_WAIT_(\d+)$/.exec(code);
   if (!match) return null;
   const seconds = Number(match[1]);
   const minutes = Math.ceil(seconds / 60);
