@@ -41,19 +41,37 @@ Json changes_json(const std::vector<StoreChange>& changes) {
 
 std::unique_ptr<Books> Books::open_in_data_folder(EventSink& events) {
   auto folder = per_user_data_folder();
-  if (!folder) return std::unique_ptr<Books>(new Books(nullptr, books_errors::kUnavailable, events));
+  if (!folder) return std::unique_ptr<Books>(new Books(std::nullopt, events));
   return open(*folder / PageStore::kFileName, events);
 }
 
 std::unique_ptr<Books> Books::open(const std::filesystem::path& file, EventSink& events) {
-  auto store = PageStore::open(file);
-  if (!store) return std::unique_ptr<Books>(new Books(nullptr, store.error(), events));
-  return std::unique_ptr<Books>(new Books(std::move(store).value(), {}, events));
+  return std::unique_ptr<Books>(new Books(file, events));
+}
+
+Result<PageStore*> Books::store(bool make) const {
+  std::lock_guard lock(open_mutex_);
+  if (store_) return store_.get();
+  if (!file_) return error(books_errors::kUnavailable);
+  // A damaged file stays damaged until the person deals with it; a store
+  // that could not be made (a full disk) may be made later.
+  if (why_ == books_errors::kDamaged) return error(why_);
+  std::error_code ec;
+  if (!make && !std::filesystem::exists(*file_, ec)) return static_cast<PageStore*>(nullptr);
+  auto opened = PageStore::open(*file_);
+  if (!opened) {
+    why_ = opened.error();
+    return error(why_);
+  }
+  store_ = std::move(opened).value();
+  return store_.get();
 }
 
 Json Books::page_snapshot() const {
-  if (!store_) return Json{{"error", why_}};
-  auto snapshot = store_->snapshot();
+  auto store = this->store(false);
+  if (!store) return Json{{"error", store.error()}};
+  if (!*store) return Json{{"version", 0}, {"imported", false}, {"entries", Json::object()}};
+  auto snapshot = (*store)->snapshot();
   if (!snapshot) return Json{{"error", snapshot.error()}};
   Json entries = Json::object();
   for (auto& [key, value] : snapshot->entries) entries.emplace(std::move(key), std::move(value));
@@ -70,15 +88,17 @@ void Books::tell(const std::string& page, std::uint64_t version, Json changes, b
 }
 
 Result<Json> Books::write(const std::string& page, std::uint64_t seq, const Json& changes) {
-  if (!store_) return error(why_);
   auto read = read_changes(changes);
   if (!read) return std::move(read).take_error();
+  auto store = this->store(true);
+  if (!store) return std::move(store).take_error();
   {
     std::lock_guard lock(seq_mutex_);
     const auto last = last_seq_.find(page);
-    if (last != last_seq_.end() && seq <= last->second) return Json{{"version", store_->version()}, {"repeated", true}};
+    if (last != last_seq_.end() && seq <= last->second)
+      return Json{{"version", (*store)->version()}, {"repeated", true}};
   }
-  auto version = store_->write(*read);
+  auto version = (*store)->write(*read);
   if (!version) return std::move(version).take_error();
   {
     std::lock_guard lock(seq_mutex_);
@@ -90,22 +110,24 @@ Result<Json> Books::write(const std::string& page, std::uint64_t seq, const Json
 }
 
 Result<Json> Books::clear(const std::string& page) {
-  if (!store_) return error(why_);
-  auto version = store_->clear();
+  auto store = this->store(true);
+  if (!store) return std::move(store).take_error();
+  auto version = (*store)->clear();
   if (!version) return std::move(version).take_error();
   tell(page, *version, Json(), true);
   return Json{{"version", *version}};
 }
 
 Result<Json> Books::import_once(const std::string& page, const Json& entries) {
-  if (!store_) return error(why_);
   if (!entries.is_object()) return error(books_errors::kBadChange);
   StoreEntries read;
   for (const auto& [key, value] : entries.items()) {
     if (key.empty() || !value.is_string()) return error(books_errors::kBadChange);
     read.emplace_back(key, value.get<std::string>());
   }
-  auto imported = store_->import_once(read);
+  auto store = this->store(true);
+  if (!store) return std::move(store).take_error();
+  auto imported = (*store)->import_once(read);
   if (!imported) return std::move(imported).take_error();
   std::vector<StoreChange> taken;
   for (const std::string& key : imported->taken) taken.push_back({key, entries[key].get<std::string>()});

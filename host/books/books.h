@@ -19,7 +19,8 @@ namespace veltrane {
 
 class Books {
  public:
-  // The store in the data folder; when it cannot be opened, why is kept and
+  // The store in the data folder, opened when first needed: nothing is made
+  // on disk before the pages first write. When it cannot be opened, why is
   // told to the pages (and every command answers it).
   static std::unique_ptr<Books> open_in_data_folder(EventSink& events);
   static std::unique_ptr<Books> open(const std::filesystem::path& file, EventSink& events);
@@ -40,13 +41,17 @@ class Books {
   static constexpr const char* kChangedEvent = "store:changed";
 
  private:
-  Books(std::unique_ptr<PageStore> store, std::string why, EventSink& events)
-      : store_(std::move(store)), why_(std::move(why)), events_(events) {}
+  Books(std::optional<std::filesystem::path> file, EventSink& events) : file_(std::move(file)), events_(events) {}
   void tell(const std::string& page, std::uint64_t version, Json changes, bool cleared = false);
+  // The open store; made when `make` is set and there is no file yet, else
+  // nullptr while there is none.
+  Result<PageStore*> store(bool make) const;
 
-  std::unique_ptr<PageStore> store_;
-  std::string why_;  // why there is no store
+  std::optional<std::filesystem::path> file_;  // none: no data folder
   EventSink& events_;
+  mutable std::mutex open_mutex_;
+  mutable std::unique_ptr<PageStore> store_;
+  mutable std::string why_;  // why the store cannot be opened, once that is known
   std::mutex seq_mutex_;
   std::map<std::string, std::uint64_t> last_seq_;  // per page
 };

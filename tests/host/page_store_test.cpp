@@ -189,7 +189,11 @@ TEST(PageStore, TakesInTheWindowsEarlierStorageOnce) {
 TEST(Books, TellsEveryPageOfEachChangeAndDropsARepeatedWrite) {
   TempDir dir;
   RecordingSink sink;
-  auto books = Books::open(dir.path() / PageStore::kFileName, sink);
+  const auto file = dir.path() / "data" / PageStore::kFileName;
+  auto books = Books::open(file, sink);
+  // Nothing is made on disk until a page first writes.
+  EXPECT_EQ(books->page_snapshot(), Json::parse(R"({"version":0,"imported":false,"entries":{}})"));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "data"));
   auto written = books->write("page-a", 1, Json::array({{{"key", "staked"}, {"value", "5"}}, {{"key", "old"}}}));
   ASSERT_TRUE(written.ok()) << written.error();
   EXPECT_EQ((*written)["version"], 1);
