@@ -1,6 +1,7 @@
 #include "app/application.h"
 
 #include <chrono>
+#include <future>
 
 #include "app/dispatch.h"
 #include "books/books_commands.h"
@@ -52,6 +53,13 @@ void Application::apply_configuration(const Configuration& config) { updater_.co
 
 Result<Json> Application::invoke(std::string_view name, const Json& args) {
   return dispatch_page_command(router_, name, args);
+}
+
+Json Application::page_store_snapshot() {
+  std::promise<Json> snapshot;
+  auto answer = snapshot.get_future();
+  lanes_[static_cast<std::size_t>(Lane::books)].post([&] { snapshot.set_value(books_->page_snapshot()); });
+  return answer.get();
 }
 
 void Application::submit(std::string name, Json args, Reply reply) {

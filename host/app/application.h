@@ -43,8 +43,10 @@ class Application {
   const Router& commands() const { return router_; }
   AppState& state() { return *state_; }
   NodeRuntime& node() { return *node_; }
-  // The page store and its news, which the shells hand each page as it loads.
-  Books& books() { return *books_; }
+  // The page store as a page is served with it: read on the store's lane,
+  // after every write that reached the host before the page was asked for
+  // (a page that reloads right after writing finds its writes).
+  Json page_store_snapshot();
 
  private:
   Application(ShellServices shell, std::unique_ptr<AppState> state, ApplicationOptions options);

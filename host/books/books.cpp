@@ -67,9 +67,11 @@ Result<PageStore*> Books::store(bool make) const {
   return store_.get();
 }
 
-Json Books::page_snapshot() const {
+Json Books::page_snapshot(std::optional<double> since) const {
   auto store = this->store(false);
   if (!store) return Json{{"error", store.error()}};
+  const std::uint64_t version = *store ? (*store)->version() : 0;
+  if (since && *since == static_cast<double>(version)) return Json{{"version", version}, {"unchanged", true}};
   if (!*store) return Json{{"version", 0}, {"imported", false}, {"entries", Json::object()}};
   auto snapshot = (*store)->snapshot();
   if (!snapshot) return Json{{"error", snapshot.error()}};

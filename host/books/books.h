@@ -28,7 +28,9 @@ class Books {
   // What a page reads before its scripts run:
   // {"version": N, "imported": bool, "entries": {key: value, ...}}, or
   // {"error": CODE} when there is no store.
-  Json page_snapshot() const;
+  // With `since` (a version the page holds) and no change since then, only
+  // {"version": N, "unchanged": true}.
+  Json page_snapshot(std::optional<double> since = std::nullopt) const;
 
   // A page's changes, in its own order: `seq` counts the page's writes, and
   // a write that repeats one already applied (a page sending again what it

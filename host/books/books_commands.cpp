@@ -12,7 +12,10 @@ void add_books_commands(Router& router, Books& books) {
         return books.write(page, seq, changes);
       },
       str("page"), u64("seq"), list("changes"));
-  command(router, {"store_snapshot", Lane::books}, [&books] { return books.page_snapshot(); });
+  // `since`: the version the page holds; answered with no entries when nothing changed since.
+  command(
+      router, {"store_snapshot", Lane::books},
+      [&books](const std::optional<double>& since) { return books.page_snapshot(since); }, opt_number("since"));
   command(
       router, {"store_clear", Lane::books}, [&books](const std::string& page) { return books.clear(page); },
       str("page"));

@@ -2,7 +2,7 @@
 // Every shell backend injects this same file, right after a `transport` object
 // of its own with two functions and its kind:
 //   transport.invoke(command, args, options) -> Promise (value, or rejection with a text)
-//   transport.subscribe(eventName, deliver(payload))
+//   transport.subscribe(eventName, deliver(payload)) -> optionally a Promise, settled once events flow
 //   transport.shell: "window" (the program's window, with its tray) or "browser"
 (function installPageBridge(transport) {
   'use strict';
@@ -26,15 +26,19 @@
     }
   }
 
+  // Resolves, with the way to stop listening, once the transport delivers
+  // the event (a stream that connects first).
+  const subscribed = new Map(); // event name -> what the transport's subscribe answered
   function listen(name, handler) {
     if (typeof handler !== 'function') return Promise.reject('event handler must be a function');
     if (!listeners.has(name)) {
       listeners.set(name, new Map());
-      transport.subscribe(name, (payload) => deliver(name, payload));
+      subscribed.set(name, transport.subscribe(name, (payload) => deliver(name, payload)));
     }
     const id = nextListenerId++;
     listeners.get(name).set(id, handler);
-    return Promise.resolve(() => listeners.get(name).delete(id));
+    const unlisten = () => listeners.get(name).delete(id);
+    return Promise.resolve(subscribed.get(name)).then(() => unlisten);
   }
 
   function makeUpdate(meta) {

@@ -451,6 +451,7 @@ describe('node controls against the test network', () => {
     await fresh.evaluate(() => {
       pageStore.setItem('node_running', 'true');
       pageStore.setItem('node_last_tick', String(Date.now() - 3600 * 1000));
+      return pageStore.flushed();
     });
     await intoDashboard(fresh, env.pages.url);
     await followHostTicks(fresh);

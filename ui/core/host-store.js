@@ -34,10 +34,12 @@ export function openHostStore(bridge, localStore) {
   }
 
   const versionOf = (key) => Math.max(floor, keyVersion.get(key) ?? 0);
+  const unsent = () => (inFlight ? [inFlight, ...queue] : queue);
   const pendingKeys = () => {
     const keys = new Set();
-    for (const batch of inFlight ? [inFlight, ...queue] : queue) {
+    for (const batch of unsent()) {
       if (batch.kind === 'write') for (const key of batch.changes.keys()) keys.add(key);
+      if (batch.kind === 'import') for (const key of Object.keys(batch.entries)) keys.add(key);
     }
     return keys;
   };
@@ -112,14 +114,16 @@ export function openHostStore(bridge, localStore) {
 
   // After a refused write the page shows what the host holds again.
   async function resync() {
+    // A clear on its way is newer than anything the host would answer.
+    if (unsent().some((b) => b.kind === 'clear')) return;
     let fresh;
     try {
-      fresh = await invoke('store_snapshot');
+      fresh = await invoke('store_snapshot', { since: floor });
     } catch (err) {
       console.error('The page store could not be read again', err);
       return;
     }
-    if (!fresh || typeof fresh !== 'object' || !fresh.entries) return;
+    if (!fresh || typeof fresh !== 'object' || !fresh.entries || unsent().some((b) => b.kind === 'clear')) return;
     const mine = pendingKeys();
     const version = Number(fresh.version) || 0;
     const keys = new Set([...cache.keys(), ...Object.keys(fresh.entries)]);
@@ -237,7 +241,12 @@ export function openHostStore(bridge, localStore) {
       .catch(() => {});
   }
 
-  bridge.event.listen(CHANGED_EVENT, (e) => heard(e.payload)).catch((err) => console.error(err));
+  // Once the news reaches this page, what was written between serving it and
+  // then (another page's last write as it closed) is read once.
+  bridge.event.listen(CHANGED_EVENT, (e) => heard(e.payload)).then(
+    () => (unavailable ? undefined : resync()),
+    (err) => console.error(err),
+  );
   if (typeof addEventListener === 'function') addEventListener('pagehide', sendWhatIsLeft);
   if (unavailable) queueMicrotask(() => tellFailure(new Error(unavailable)));
   importWindowStorage();
@@ -248,10 +257,12 @@ export function openHostStore(bridge, localStore) {
     },
     set(key, value) {
       const text = String(value);
+      if (cache.get(key) === text) return; // the render pass writes the same values again and again
       cache.set(key, text);
       enqueueChange(key, text);
     },
     del(key) {
+      if (!cache.has(key)) return;
       cache.delete(key);
       enqueueChange(key, null);
     },

@@ -174,7 +174,7 @@ http::Response BridgeServer::serve_page(std::string_view path) const {
   const bool page = asset->content_type == "text/html";
   if (page)
     asset->body =
-        inject_script(asset->body, page_script_ + "\n" + compose_store_script(app_.books().page_snapshot()));
+        inject_script(asset->body, page_script_ + "\n" + compose_store_script(app_.page_store_snapshot()));
   http::Response res = http::Response::of(200, std::move(asset->body), asset->content_type);
   res.set("Content-Security-Policy", config_.security_policy);
   // No other site may frame the pages (browsers enforce both policies).

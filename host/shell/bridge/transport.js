@@ -32,8 +32,17 @@ const transport = (() => {
     throw answer.error;
   }
 
+  // Resolves once the stream is open (or has failed to open): from then on
+  // no event is missed.
+  let opened = null;
   function subscribe(name, deliver) {
-    if (!stream) stream = new EventSource(base + '__bridge/events?token=' + encodeURIComponent(token));
+    if (!stream) {
+      stream = new EventSource(base + '__bridge/events?token=' + encodeURIComponent(token));
+      opened = new Promise((resolve) => {
+        stream.addEventListener('open', resolve, { once: true });
+        stream.addEventListener('error', resolve, { once: true });
+      });
+    }
     stream.addEventListener(name, (e) => {
       let payload = null;
       try {
@@ -44,6 +53,7 @@ const transport = (() => {
       }
       deliver(payload);
     });
+    return opened;
   }
 
   // A browser's tab: no window of the program's own, no tray.

@@ -160,7 +160,7 @@ void MainWindow::on_scheme_request(WebKitURISchemeRequest* request, gpointer sel
   auto asset = lookup_asset(*self->config_.assets, path, default_asset_log());
   if (!asset) return finish_with_error(request, "not found");
   if (asset->content_type == "text/html")
-    asset->body = inject_script(asset->body, compose_store_script(self->app_.books().page_snapshot()));
+    asset->body = inject_script(asset->body, compose_store_script(self->app_.page_store_snapshot()));
   g_autoptr(GBytes) bytes = g_bytes_new(asset->body.data(), asset->body.size());
   g_autoptr(GInputStream) stream = g_memory_input_stream_new_from_bytes(bytes);
   g_autoptr(WebKitURISchemeResponse) response =
