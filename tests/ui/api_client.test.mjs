@@ -371,6 +371,30 @@ describe('answers lost, late or malformed', () => {
       assert.deepEqual([await page.inputValue('#sendAddress'), await page.inputValue('#sendAmount')], ['', '']);
     }
 
+    // Lost, then the page reloaded (its memory gone) and the wallet unlocked
+    // again: the held transfer is in the host's store, and Send settles it.
+    {
+      const recipient = someAddress();
+      const start = await account();
+      await net.misbehave({ path: '/api/ledger', action: 'submit', mode: 'lose' });
+      await page.fill('#sendAddress', recipient);
+      await page.fill('#sendAmount', '5');
+      await clearToasts();
+      await page.click('#sendVeltBtn');
+      await waitForToast(page, NOT_CONFIRMED);
+      await net.reset();
+      await intoDashboard(page, f.url);
+      await page.evaluate(() => window.showTab('wallet'));
+      await settled(page);
+      await page.fill('#sendAddress', recipient);
+      await page.fill('#sendAmount', '5');
+      await clearToasts();
+      await page.click('#sendVeltBtn');
+      await waitForToast(page, 'On-chain transfer confirmed');
+      const after = await account();
+      assert.deepEqual([after.nonce, after.balance], [start.nonce + 1, start.balance - 5], 'reloaded: one transfer of 5');
+    }
+
     // An account answer behind the network's nonce: the network refuses the transfer.
     const start = await account();
     await net.misbehave({ method: 'GET', path: '/api/ledger', action: 'account', mode: 'body', body: `{"account":{"balance":${start.balance},"nonce":0}}` });

@@ -21,6 +21,7 @@ import { state } from '../core/state.js';
 import { NodeWallet } from '../wallet.js';
 import { showFieldError } from '../view/field-errors.js';
 import { groupedVelt } from '../core/format.js';
+import { composeKey, storage, storeFlushed } from '../core/store.js';
 
 const byId = (id) => document.getElementById(id);
 const network = () => state.network || 'testnet';
@@ -34,12 +35,35 @@ const NOT_CONFIRMED = 'On-chain transfer not confirmed yet. Press Send to check 
 const OUTCOME_UNKNOWN = new Set(['API_UNREACHABLE', 'API_TIMEOUT', 'MALFORMED_ANSWER']);
 
 let sending = false;
-// { address, network, nonce, submission, recipient, amount, available } of
-// the transfer sent whose outcome is not known.
-let unconfirmed = null;
 
-const unconfirmedHere = () =>
-  (unconfirmed && unconfirmed.address === state.address && unconfirmed.network === network() ? unconfirmed : null);
+// The transfer sent whose outcome is not known, kept in the host's store
+// (per wallet and network) from before it is sent until an answer or the
+// account's nonce settles it, so that neither a reload nor a crash forgets
+// it: { nonce, submission, recipient, amount, available }.
+const unconfirmedKey = () => composeKey('transfer_unconfirmed', network(), state.address);
+
+function unconfirmedHere() {
+  if (!state.address) return null;
+  let kept;
+  try {
+    kept = JSON.parse(storage.get(unconfirmedKey()) ?? 'null');
+  } catch {
+    return null;
+  }
+  if (!kept || typeof kept !== 'object' || !Number.isInteger(kept.nonce) || !kept.submission) return null;
+  return { ...kept, address: state.address, network: network() };
+}
+
+const forgetUnconfirmed = (address, sentOn) => storage.del(composeKey('transfer_unconfirmed', sentOn, address));
+
+// Kept before the transfer goes out; false when the store refused it (the
+// failure is told), and then nothing is sent.
+async function keepUnconfirmed(held) {
+  const text = JSON.stringify(held);
+  storage.set(unconfirmedKey(), text);
+  await storeFlushed();
+  return storage.get(unconfirmedKey()) === text;
+}
 
 export async function sendVELT() {
   const recipient = String(byId('sendAddress')?.value ?? '').trim();
@@ -83,7 +107,7 @@ async function send(recipient, amount) {
   const nonce = countField(account, 'nonce', 0);
   if (pending) {
     if (nonce >= pending.nonce) return settle(pending, account);
-    unconfirmed = null;
+    forgetUnconfirmed(pending.address, pending.network);
     runtimeLog('The unconfirmed on-chain transfer was not applied');
   }
   const available = amountField(account, 'balance', null) ?? numberOr(state.balance, 0);
@@ -106,15 +130,18 @@ async function send(recipient, amount) {
   ]);
   const submission = { action: 'submit', ...payload, signature, publicKey, requestId: newRequestId() };
   const sent = { recipient, amount, available, address: state.address, network: network() };
+  if (!(await keepUnconfirmed({ nonce: payload.nonce, submission, recipient, amount, available }))) {
+    return toast('The transfer was not sent: it could not be recorded first', 'error');
+  }
   let accepted;
   try {
     accepted = readAccepted(await fetchJson(apiUrl('/api/ledger'), { ...jsonPost(submission), ...waited }), sent);
   } catch (err) {
-    if (OUTCOME_UNKNOWN.has(errorCode(err))) {
-      unconfirmed = { address: state.address, network: network(), nonce: payload.nonce, submission, ...sent };
-    }
+    // Refused by the network: nothing was paid. Otherwise it stays held.
+    if (!OUTCOME_UNKNOWN.has(errorCode(err))) forgetUnconfirmed(sent.address, sent.network);
     throw err;
   }
+  forgetUnconfirmed(sent.address, sent.network);
   confirmTransfer(accepted, sent);
   return undefined;
 }
@@ -130,7 +157,7 @@ async function settle(pending, account) {
     console.warn('The applied transfer could not be fetched again', err);
     accepted = { balance: amountField(account, 'balance', null) ?? pending.available - pending.amount, txId: null };
   }
-  unconfirmed = null;
+  forgetUnconfirmed(pending.address, pending.network);
   confirmTransfer(accepted, pending);
 }
 
