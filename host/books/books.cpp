@@ -18,9 +18,15 @@ Result<std::vector<StoreChange>> read_changes(const Json& changes) {
     if (!change.is_object()) return error(books_errors::kBadChange);
     const auto key = change.find("key");
     const auto value = change.find("value");
+    const auto append = change.find("append");
     if (key == change.end() || !key->is_string() || key->get_ref<const std::string&>().empty())
       return error(books_errors::kBadChange);
-    if (value == change.end() || value->is_null()) {
+    if (append != change.end()) {
+      // One item of a list, as JSON text: it must read as JSON, or the list would not.
+      if (!append->is_string() || value != change.end() || !Json::accept(append->get_ref<const std::string&>()))
+        return error(books_errors::kBadChange);
+      out.push_back({key->get<std::string>(), append->get<std::string>(), true});
+    } else if (value == change.end() || value->is_null()) {
       out.push_back({key->get<std::string>(), std::nullopt});
     } else if (value->is_string()) {
       out.push_back({key->get<std::string>(), value->get<std::string>()});
@@ -33,7 +39,12 @@ Result<std::vector<StoreChange>> read_changes(const Json& changes) {
 
 Json changes_json(const std::vector<StoreChange>& changes) {
   Json out = Json::array();
-  for (const StoreChange& c : changes) out.push_back({{"key", c.key}, {"value", c.value ? Json(*c.value) : Json()}});
+  for (const StoreChange& c : changes) {
+    if (c.append)
+      out.push_back({{"key", c.key}, {"append", *c.value}});
+    else
+      out.push_back({{"key", c.key}, {"value", c.value ? Json(*c.value) : Json()}});
+  }
   return out;
 }
 
@@ -78,6 +89,21 @@ Json Books::page_snapshot(std::optional<double> since) const {
   Json entries = Json::object();
   for (auto& [key, value] : snapshot->entries) entries.emplace(std::move(key), std::move(value));
   return Json{{"version", snapshot->version}, {"imported", snapshot->imported}, {"entries", std::move(entries)}};
+}
+
+Result<Json> Books::read(const std::vector<std::string>& keys) const {
+  auto store = this->store(false);
+  if (!store) return std::move(store).take_error();
+  Json entries = Json::object();
+  if (!*store) {
+    for (const auto& key : keys) entries[key] = nullptr;
+    return Json{{"version", 0}, {"entries", std::move(entries)}};
+  }
+  auto read = (*store)->read(keys);
+  if (!read) return std::move(read).take_error();
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    entries[keys[i]] = read->second[i] ? Json(*read->second[i]) : Json();
+  return Json{{"version", read->first}, {"entries", std::move(entries)}};
 }
 
 void Books::tell(const std::string& page, std::uint64_t version, Json changes, bool cleared) {

@@ -32,6 +32,8 @@ class Books {
   // {"version": N, "unchanged": true}.
   Json page_snapshot(std::optional<double> since = std::nullopt) const;
 
+  // Some keys as they are now: {"version": N, "entries": {key: text or null}}.
+  Result<Json> read(const std::vector<std::string>& keys) const;
   // A page's changes, in its own order: `seq` counts the page's writes, and
   // a write that repeats one already applied (a page sending again what it
   // had in flight as it closed) changes nothing. Answers {"version": N}.

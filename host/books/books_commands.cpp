@@ -17,6 +17,9 @@ void add_books_commands(Router& router, Books& books) {
       router, {"store_snapshot", Lane::books},
       [&books](const std::optional<double>& since) { return books.page_snapshot(since); }, opt_number("since"));
   command(
+      router, {"store_read", Lane::books},
+      [&books](const std::vector<std::string>& keys) { return books.read(keys); }, str_list("keys"));
+  command(
       router, {"store_clear", Lane::books}, [&books](const std::string& page) { return books.clear(page); },
       str("page"));
   command(

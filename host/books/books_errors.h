@@ -13,5 +13,7 @@ inline constexpr const char* kDiskFull = "STORE_DISK_FULL";
 inline constexpr const char* kWriteFailed = "STORE_WRITE_FAILED";
 // A change that is not a key with a text value or null.
 inline constexpr const char* kBadChange = "STORE_BAD_CHANGE";
+// An item appended to a key whose stored text is no list (a damaged ledger).
+inline constexpr const char* kNotAList = "STORE_NOT_A_LIST";
 
 }  // namespace veltrane::books_errors

@@ -14,10 +14,48 @@ namespace {
 
 constexpr int kSchemaVersion = 1;
 
+// entries: each key's text; for a list, the text it had when last set, and
+// list_items the items appended to it since, in order.
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS entries (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL) WITHOUT ROWID;"
+    "CREATE TABLE IF NOT EXISTS list_items (key TEXT NOT NULL, seq INTEGER NOT NULL, item TEXT NOT NULL,"
+    " PRIMARY KEY (key, seq)) WITHOUT ROWID;"
     "CREATE TABLE IF NOT EXISTS facts (name TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL) WITHOUT ROWID;"
     "INSERT OR IGNORE INTO facts (name, value) VALUES ('version', 0), ('imported', 0);";
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Where a list's text closes (its last "]"), or npos when the text is no
+// list; `empty` tells "[]" (with any blanks) from a list with items.
+std::size_t list_close(const std::string& text, bool& empty) {
+  std::size_t first = 0;
+  while (first < text.size() && is_space(text[first])) ++first;
+  std::size_t last = text.size();
+  while (last > first && is_space(text[last - 1])) --last;
+  if (last - first < 2 || text[first] != '[' || text[last - 1] != ']') return std::string::npos;
+  std::size_t inner = first + 1;
+  while (inner < last - 1 && is_space(text[inner])) ++inner;
+  empty = inner == last - 1;
+  return last - 1;
+}
+
+// A list's text with items appended (the base is known to be a list).
+std::string with_items(const std::string& base, const std::vector<std::string>& items) {
+  if (items.empty()) return base;
+  bool empty = false;
+  const std::size_t close = list_close(base, empty);
+  std::size_t size = close + 2;
+  for (const auto& item : items) size += item.size() + 1;
+  std::string out;
+  out.reserve(size);
+  out.append(base, 0, close);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0 || !empty) out += ',';
+    out += items[i];
+  }
+  out += ']';
+  return out;
+}
 
 const char* code_of(int rc) {
   switch (rc & 0xff) {
@@ -133,12 +171,52 @@ Result<StoreSnapshot> PageStore::snapshot() const {
   auto imported = read_fact(db_, "imported");
   if (!imported) return std::move(imported).take_error();
   out.imported = *imported != 0;
+  // Both tables in key order: each list's items join its text as it is read.
   Statement s(db_, "SELECT key, value FROM entries ORDER BY key");
-  if (!s.ok()) return error(code_of(s.rc()));
+  Statement items(db_, "SELECT key, item FROM list_items ORDER BY key, seq");
+  if (!s.ok() || !items.ok()) return error(code_of(s.ok() ? items.rc() : s.rc()));
+  int item_rc = items.step();
   int rc;
-  while ((rc = s.step()) == SQLITE_ROW) out.entries.emplace_back(s.text(0), s.text(1));
+  while ((rc = s.step()) == SQLITE_ROW) {
+    std::string key = s.text(0);
+    std::vector<std::string> appended;
+    for (; item_rc == SQLITE_ROW; item_rc = items.step()) {
+      const std::string item_key = items.text(0);
+      if (item_key > key) break;
+      if (item_key == key) appended.push_back(items.text(1));
+    }
+    if (item_rc != SQLITE_ROW && item_rc != SQLITE_DONE) return error(code_of(item_rc));
+    out.entries.emplace_back(std::move(key), with_items(s.text(1), appended));
+  }
   if (rc != SQLITE_DONE) return error(code_of(rc));
   return out;
+}
+
+Result<std::pair<std::uint64_t, std::vector<std::optional<std::string>>>> PageStore::read(
+    const std::vector<std::string>& keys) const {
+  std::lock_guard lock(mutex_);
+  Statement value(db_, "SELECT value FROM entries WHERE key = ?1");
+  Statement items(db_, "SELECT item FROM list_items WHERE key = ?1 ORDER BY seq");
+  if (!value.ok() || !items.ok()) return error(code_of(value.ok() ? items.rc() : value.rc()));
+  std::vector<std::optional<std::string>> out;
+  for (const std::string& key : keys) {
+    value.bind(1, key);
+    int rc = value.step();
+    if (rc == SQLITE_DONE) {
+      out.emplace_back(std::nullopt);
+    } else if (rc != SQLITE_ROW) {
+      return error(code_of(rc));
+    } else {
+      std::vector<std::string> appended;
+      items.bind(1, key);
+      while ((rc = items.step()) == SQLITE_ROW) appended.push_back(items.text(0));
+      items.reset();
+      if (rc != SQLITE_DONE) return error(code_of(rc));
+      out.emplace_back(with_items(value.text(0), appended));
+    }
+    value.reset();
+  }
+  return std::make_pair(version_, std::move(out));
 }
 
 Result<std::uint64_t> PageStore::bump_version() {
@@ -165,25 +243,53 @@ Result<std::uint64_t> PageStore::in_transaction(const std::function<bool()>& bod
 
 Result<std::uint64_t> PageStore::write(const std::vector<StoreChange>& changes) {
   std::lock_guard lock(mutex_);
-  return in_transaction([&] {
+  bool not_a_list = false;
+  auto written = in_transaction([&] {
     Statement put(db_, "INSERT INTO entries (key, value) VALUES (?1, ?2) ON CONFLICT (key) DO UPDATE SET value = ?2");
     Statement remove(db_, "DELETE FROM entries WHERE key = ?1");
-    if (!put.ok() || !remove.ok()) return false;
-    for (const StoreChange& change : changes) {
-      Statement& s = change.value ? put : remove;
-      s.bind(1, change.key);
-      if (change.value) s.bind(2, *change.value);
+    Statement drop_items(db_, "DELETE FROM list_items WHERE key = ?1");
+    Statement base(db_, "SELECT value FROM entries WHERE key = ?1");
+    Statement add_item(db_,
+                       "INSERT INTO list_items (key, seq, item) VALUES (?1,"
+                       " (SELECT IFNULL(MAX(seq), 0) + 1 FROM list_items WHERE key = ?1), ?2)");
+    if (!put.ok() || !remove.ok() || !drop_items.ok() || !base.ok() || !add_item.ok()) return false;
+    auto run = [](Statement& s, const std::string& key, const std::string* value = nullptr) {
+      s.bind(1, key);
+      if (value) s.bind(2, *value);
       const int rc = s.step();
       s.reset();
-      if (rc != SQLITE_DONE) return false;
+      return rc == SQLITE_DONE;
+    };
+    for (const StoreChange& change : changes) {
+      if (change.append) {
+        // Appended to a list only: an absent key starts as an empty one.
+        base.bind(1, change.key);
+        const int rc = base.step();
+        std::string text = rc == SQLITE_ROW ? base.text(0) : "[]";
+        base.reset();
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) return false;
+        bool empty = false;
+        if (list_close(text, empty) == std::string::npos) {
+          not_a_list = true;
+          return false;
+        }
+        if (rc == SQLITE_DONE && !run(put, change.key, &text)) return false;
+        if (!run(add_item, change.key, &*change.value)) return false;
+        continue;
+      }
+      if (!run(drop_items, change.key)) return false;
+      if (!(change.value ? run(put, change.key, &*change.value) : run(remove, change.key))) return false;
     }
     return true;
   });
+  if (!written && not_a_list) return error(books_errors::kNotAList);
+  return written;
 }
 
 Result<std::uint64_t> PageStore::clear() {
   std::lock_guard lock(mutex_);
-  return in_transaction([&] { return exec(db_, "DELETE FROM entries") == SQLITE_OK; });
+  return in_transaction(
+      [&] { return exec(db_, "DELETE FROM entries") == SQLITE_OK && exec(db_, "DELETE FROM list_items") == SQLITE_OK; });
 }
 
 Result<PageStore::Imported> PageStore::import_once(const StoreEntries& entries) {

@@ -24,9 +24,14 @@ struct sqlite3;
 
 namespace veltrane {
 
+// A key set to a text value, removed, or, for a key that holds a JSON list
+// (a ledger), one item (JSON text) appended to that list. An append costs the
+// same however long the list is: the items are rows of their own, put
+// together into the list's text only when the store is read.
 struct StoreChange {
   std::string key;
   std::optional<std::string> value;  // nullopt: the key is removed
+  bool append = false;               // value is one item to append
   bool operator==(const StoreChange&) const = default;
 };
 
@@ -49,8 +54,12 @@ class PageStore {
   PageStore& operator=(const PageStore&) = delete;
 
   Result<StoreSnapshot> snapshot() const;
+  // Some keys' texts as they are now (nullopt: absent), and the version.
+  Result<std::pair<std::uint64_t, std::vector<std::optional<std::string>>>> read(
+      const std::vector<std::string>& keys) const;
   std::uint64_t version() const;
-  // The changes in order, all or none; the new version.
+  // The changes in order, all or none; the new version. An append to a key
+  // whose value is no list is refused (the stored text is left as it is).
   Result<std::uint64_t> write(const std::vector<StoreChange>& changes);
   // Every key goes (the account deactivated); the new version.
   Result<std::uint64_t> clear();

@@ -77,6 +77,38 @@ TEST(PageStore, KeepsWritesAcrossReopeningInVersionOrder) {
   EXPECT_TRUE(entries_of(**again).empty());
 }
 
+// Items appended to a list are rows of their own; the list reads as one JSON text.
+TEST(PageStore, AppendsToAListWithoutRewritingIt) {
+  TempDir dir;
+  const auto file = dir.path() / PageStore::kFileName;
+  auto store = PageStore::open(file);
+  ASSERT_TRUE(store.ok());
+  auto append = [](const std::string& key, const std::string& item) { return StoreChange{key, item, true}; };
+  ASSERT_TRUE((*store)->write({append("ledger::a", R"({"n":1})"), append("ledger::a", R"({"n":2})")}).ok());
+  ASSERT_TRUE((*store)->write({{"ledger::b", " [ 0 ]\n"}, append("ledger::b", "1"), {"ledger::c", "[ ]"}}).ok());
+  ASSERT_TRUE((*store)->write({append("ledger::c", R"("x")")}).ok());
+  const StoreEntries expected{{"ledger::a", R"([{"n":1},{"n":2}])"}, {"ledger::b", " [ 0 ,1]"}, {"ledger::c", R"([ "x"])"}};
+  EXPECT_EQ(entries_of(**store), expected);
+
+  // A list that is set anew drops what was appended to the old one.
+  ASSERT_TRUE((*store)->write({{"ledger::a", "[3]"}, append("ledger::a", "4")}).ok());
+  // Appending to text that is no list (a damaged ledger) is refused whole and the text kept.
+  ASSERT_TRUE((*store)->write({{"ledger::d", R"([{"id":)"}}).ok());
+  const auto version = (*store)->version();
+  auto refused = (*store)->write({append("ledger::a", "5"), append("ledger::d", "1")});
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), books_errors::kNotAList);
+  EXPECT_EQ((*store)->version(), version);
+  store->reset();
+  auto reopened = PageStore::open(file);
+  ASSERT_TRUE(reopened.ok());
+  const StoreEntries after{{"ledger::a", "[3,4]"}, {"ledger::b", " [ 0 ,1]"}, {"ledger::c", R"([ "x"])"}, {"ledger::d", R"([{"id":)"}};
+  EXPECT_EQ(entries_of(**reopened), after);
+  ASSERT_TRUE((*reopened)->clear().ok());
+  ASSERT_TRUE((*reopened)->write({append("ledger::a", "9")}).ok());
+  EXPECT_EQ(entries_of(**reopened), (StoreEntries{{"ledger::a", "[9]"}}));
+}
+
 #ifndef _WIN32
 TEST(PageStore, IsTheOwnersAloneEvenWhenAnOlderFileWasNot) {
   TempDir dir;
@@ -203,17 +235,20 @@ TEST(Books, TellsEveryPageOfEachChangeAndDropsARepeatedWrite) {
   EXPECT_EQ((*repeated)["repeated"], true);
   // Another page's first write is its own.
   ASSERT_TRUE(books->write("page-b", 1, Json::array({{{"key", "claimable"}, {"value", "0.5"}}})).ok());
+  ASSERT_TRUE(books->write("page-b", 2, Json::array({{{"key", "ledger::0xabc"}, {"append", R"({"amount":1})"}}})).ok());
   ASSERT_TRUE(books->clear("page-b").ok());
 
-  ASSERT_EQ(sink.events.size(), 3u);
+  ASSERT_EQ(sink.events.size(), 4u);
   EXPECT_EQ(sink.events[0].first, Books::kChangedEvent);
   EXPECT_EQ(sink.events[0].second, Json::parse(R"({"version":1,"page":"page-a","changes":[
     {"key":"staked","value":"5"},{"key":"old","value":null}]})"));
   EXPECT_EQ(sink.events[1].second["page"], "page-b");
-  EXPECT_EQ(sink.events[2].second, Json::parse(R"({"version":3,"page":"page-b","cleared":true})"));
+  EXPECT_EQ(sink.events[2].second, Json::parse(R"({"version":3,"page":"page-b","changes":[
+    {"key":"ledger::0xabc","append":"{\"amount\":1}"}]})"));
+  EXPECT_EQ(sink.events[3].second, Json::parse(R"({"version":4,"page":"page-b","cleared":true})"));
 
   const Json snapshot = books->page_snapshot();
-  EXPECT_EQ(snapshot["version"], 3);
+  EXPECT_EQ(snapshot["version"], 4);
   EXPECT_EQ(snapshot["entries"], Json::object());
 }
 
@@ -226,6 +261,8 @@ TEST(Books, RefusesMalformedChangesWholeAndTellsNoOne) {
       Json::array({{{"key", ""}, {"value", "1"}}}),
       Json::array({{{"value", "1"}}}),
       Json::array({"balance"}),
+      Json::array({{{"key", "ledger::a"}, {"append", "{not json"}}}),
+      Json::array({{{"key", "ledger::a"}, {"append", 1}}}),
       Json::object(),
   };
   for (const Json& changes : malformed) {

@@ -252,7 +252,8 @@ describe('dashboard frame', () => {
       return result;
     });
     assert.deepEqual(outcome.shown, [[], []]);
-    assert.equal(outcome.appended, 'SyntaxError', 'the append fails rather than drop the entries it cannot read');
+    // Read as JSON in the browser's storage, looked at as a list's text in the host's.
+    assert.ok(['SyntaxError', 'TypeError'].includes(outcome.appended), `the append fails rather than drop the entries it cannot read: ${outcome.appended}`);
     assert.equal(outcome.stored, '[{"id":');
     assert.equal(outcome.reports.length, 1);
     assert.match(outcome.reports[0], /^Stored list ledger::0x[0-9a-f]{40} is unreadable and reads as empty: /);

@@ -71,6 +71,42 @@ test('a restart on another port, in a fresh browser, shows the same figures, led
   }
 });
 
+test('two pages append to one ledger and write at once: both pages, a page opened later and the host agree', async () => {
+  const dataHome = temporaryHome();
+  const bridge = scope.use(await startBridge(bridgeArgs(), { XDG_DATA_HOME: dataHome }), (b) => b.stop());
+  const { browser, context, page: first } = await openBrowser();
+  scope.use(browser, (b) => b.close());
+  await intoDashboard(first, bridge.url);
+  const second = await context.newPage();
+  await intoDashboard(second, bridge.url);
+  const burst = (page, name) => page.evaluate(async (who) => {
+    for (let i = 0; i < 40; i++) {
+      window.RewardLedger.add({ type: 'test', source: who, amount: i });
+      window.pageStore.setItem(`figure_${who}`, String(i));
+      if (i % 7 === 0) await new Promise((r) => setTimeout(r, 1));
+    }
+    await window.pageStore.flushed();
+  }, name);
+  await Promise.all([burst(first, 'first'), burst(second, 'second')]);
+  const view = (page) => page.evaluate(() => {
+    const ledger = JSON.parse(window.pageStore.getItem(`ledger::${window.state.address}`));
+    return {
+      ids: ledger.map((e) => e.id).sort(),
+      bySource: ['first', 'second'].map((who) => ledger.filter((e) => e.source === who).map((e) => e.amount)),
+      figures: [window.pageStore.getItem('figure_first'), window.pageStore.getItem('figure_second')],
+    };
+  });
+  const third = await context.newPage();
+  await intoDashboard(third, bridge.url);
+  const seen = await view(third);
+  const order = Array.from({ length: 40 }, (_, i) => i);
+  assert.deepEqual(seen.bySource, [order, order], 'each page\'s entries, in its order, once');
+  assert.deepEqual(seen.figures, ['39', '39']);
+  for (const page of [first, second]) await page.waitForFunction((n) => JSON.parse(window.pageStore.getItem(`ledger::${window.state.address}`)).length === n, seen.ids.length);
+  assert.deepEqual(await view(first), seen);
+  assert.deepEqual(await view(second), seen);
+});
+
 test('a damaged store is told on the page and left as it is', async () => {
   const dataHome = temporaryHome();
   const file = path.join(dataHome, 'veltrane', 'node', 'data', 'pages.sqlite3');

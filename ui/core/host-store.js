@@ -9,6 +9,31 @@
 // shows this page's value; another page's value heard meanwhile is kept
 // aside and taken only if the host's answer shows it came later.
 const SNAPSHOT = '__VELTRANE_STORE__';
+
+// A JSON list's text with items (JSON texts) appended, as the host puts it
+// together; null when the text is no list.
+// Only the ends of the text are looked at: a long ledger is not copied to
+// find them.
+const BLANK = new Set([' ', '\t', '\n', '\r']);
+export function appendText(text, items) {
+  let open = 0;
+  while (open < text.length && BLANK.has(text[open])) open += 1;
+  let close = text.length - 1;
+  while (close > open && BLANK.has(text[close])) close -= 1;
+  if (close <= open || text[open] !== '[' || text[close] !== ']') return null;
+  if (items.length === 0) return text;
+  let inner = open + 1;
+  while (inner < close && BLANK.has(text[inner])) inner += 1;
+  return `${text.slice(0, close)}${inner === close ? '' : ','}${items.join(',')}]`;
+}
+
+// What a batch does to one key: { value } (text, or null: removed) or
+// { items } (appended to the list the key holds).
+function merged(before, after) {
+  if (!before || !('items' in after)) return after;
+  if ('items' in before) return { items: [...before.items, ...after.items] };
+  return { value: appendText(before.value ?? '[]', after.items) ?? before.value };
+}
 const CHANGED_EVENT = 'store:changed';
 
 export function openHostStore(bridge, localStore) {
@@ -23,6 +48,8 @@ export function openHostStore(bridge, localStore) {
   const queue = []; // batches not yet sent: { kind: 'write', changes: Map } | { kind: 'clear' } | { kind: 'import', entries }
   let inFlight = null;
   const heardMeanwhile = new Map(); // key -> { version, value } heard while this page's write of it was on its way
+  const rereadAfterAnswer = new Set(); // lists another page appended to while this page's change of them was on its way
+  const reading = new Map(); // key being read again -> the newest version heard of it meanwhile
   const changeListeners = [];
   const failureListeners = [];
   let idleWaiters = [];
@@ -89,6 +116,21 @@ export function openHostStore(bridge, localStore) {
     }
     for (const change of Array.isArray(news.changes) ? news.changes : []) {
       if (!change || typeof change.key !== 'string') continue;
+      if (reading.has(change.key)) {
+        reading.set(change.key, Math.max(reading.get(change.key), version));
+        continue;
+      }
+      if (typeof change.append === 'string') {
+        // Appended by another page: on top of what this page holds when this
+        // page holds the list as it was just before. Otherwise (this page's
+        // own change of the list came between, or is on its way) the list
+        // is read again, at once or once the host has answered.
+        const text = appendText(cache.get(change.key) ?? '[]', [change.append]);
+        if (mine.has(change.key)) rereadAfterAnswer.add(change.key);
+        else if (text === null || version <= versionOf(change.key)) reread([change.key]);
+        else take(change.key, text, version);
+        continue;
+      }
       const value = typeof change.value === 'string' ? change.value : null;
       if (mine.has(change.key)) {
         const kept = heardMeanwhile.get(change.key);
@@ -103,12 +145,50 @@ export function openHostStore(bridge, localStore) {
   // the same keys meanwhile is taken when it came later.
   function settled(keys, version) {
     const mine = pendingKeys();
+    const again = keys.filter((key) => rereadAfterAnswer.has(key) && !mine.has(key));
+    for (const key of again) rereadAfterAnswer.delete(key);
+    if (again.length > 0) reread(again);
     for (const key of keys) {
       keyVersion.set(key, Math.max(versionOf(key), version));
       if (mine.has(key)) continue;
       const kept = heardMeanwhile.get(key);
       heardMeanwhile.delete(key);
       if (kept && kept.version > version) take(key, kept.value, kept.version);
+    }
+  }
+
+  // Keys read again as the host holds them now; one this page has a change
+  // of on its way by then is read again after that change's answer.
+  // While a key is read again, what is heard of it waits; heard of later
+  // than the answer, it is read once more.
+  async function reread(keys) {
+    keys = keys.filter((key) => !reading.has(key));
+    if (keys.length === 0) return;
+    for (const key of keys) reading.set(key, 0);
+    let fresh;
+    try {
+      fresh = await invoke('store_read', { keys });
+    } catch (err) {
+      console.error('The page store could not be read again', err);
+    }
+    const heardWhileReading = new Map(keys.map((key) => [key, reading.get(key)]));
+    for (const key of keys) reading.delete(key);
+    const version = Number(fresh?.version);
+    if (!fresh || typeof fresh.entries !== 'object' || !Number.isFinite(version)) return;
+    const later = keys.filter((key) => heardWhileReading.get(key) > version);
+    if (later.length > 0) queueMicrotask(() => reread(later));
+    const mine = pendingKeys();
+    for (const key of keys) {
+      if (mine.has(key)) {
+        rereadAfterAnswer.add(key);
+        continue;
+      }
+      const value = typeof fresh.entries[key] === 'string' ? fresh.entries[key] : null;
+      keyVersion.set(key, version);
+      const before = cache.get(key);
+      if (value === null) cache.delete(key);
+      else cache.set(key, value);
+      if (before !== (value ?? undefined)) tellChange(key, value ?? undefined);
     }
   }
 
@@ -139,13 +219,14 @@ export function openHostStore(bridge, localStore) {
     floor = Math.max(floor, version);
   }
 
-  function changesOf(batch) {
-    return [...batch.changes].map(([key, value]) => ({ key, value }));
+  function changesOf(changes) {
+    return [...changes].flatMap(([key, change]) =>
+      ('items' in change ? change.items.map((item) => ({ key, append: item })) : [{ key, value: change.value }]));
   }
 
   async function send(batch) {
     if (batch.kind === 'write') {
-      const answer = await invoke('store_write', { page, seq: batch.seq, changes: changesOf(batch) });
+      const answer = await invoke('store_write', { page, seq: batch.seq, changes: changesOf(batch.changes) });
       return Number(answer?.version) || 0;
     }
     if (batch.kind === 'clear') {
@@ -196,13 +277,14 @@ export function openHostStore(bridge, localStore) {
     });
   }
 
-  function enqueueChange(key, value) {
+  function enqueueChange(key, change) {
     const last = queue[queue.length - 1];
     if (last && last.kind === 'write') {
-      last.changes.delete(key); // the newest value of a key goes last
-      last.changes.set(key, value);
+      const before = last.changes.get(key);
+      last.changes.delete(key); // the newest change of a key goes last
+      last.changes.set(key, merged(before, change));
     } else {
-      queue.push({ kind: 'write', changes: new Map([[key, value]]) });
+      queue.push({ kind: 'write', changes: new Map([[key, change]]) });
     }
     scheduleDrain();
   }
@@ -235,10 +317,9 @@ export function openHostStore(bridge, localStore) {
     const batches = (inFlight ? [inFlight, ...queue] : queue).filter((b) => b.kind === 'write');
     if (batches.length === 0) return;
     const changes = new Map();
-    for (const batch of batches) for (const [key, value] of batch.changes) changes.set(key, value);
+    for (const batch of batches) for (const [key, change] of batch.changes) changes.set(key, merged(changes.get(key), change));
     const seq = nextSeq++;
-    invoke('store_write', { page, seq, changes: [...changes].map(([key, value]) => ({ key, value })) }, { keepalive: true })
-      .catch(() => {});
+    invoke('store_write', { page, seq, changes: changesOf(changes) }, { keepalive: true }).catch(() => {});
   }
 
   // Once the news reaches this page, what was written between serving it and
@@ -259,12 +340,20 @@ export function openHostStore(bridge, localStore) {
       const text = String(value);
       if (cache.get(key) === text) return; // the render pass writes the same values again and again
       cache.set(key, text);
-      enqueueChange(key, text);
+      enqueueChange(key, { value: text });
     },
     del(key) {
       if (!cache.has(key)) return;
       cache.delete(key);
-      enqueueChange(key, null);
+      enqueueChange(key, { value: null });
+    },
+    // One item (JSON text) appended to the list under key: the host keeps it
+    // as a row of its own, so an append costs the same however long the list.
+    append(key, item) {
+      const text = appendText(cache.get(key) ?? '[]', [item]);
+      if (text === null) throw new TypeError(`The stored list ${key} is not a list`);
+      cache.set(key, text);
+      enqueueChange(key, { items: [item] });
     },
     clear() {
       cache.clear();

@@ -100,12 +100,11 @@ function show() {
   }
 }
 
+// Entries are appended, never rewritten: a damaged ledger fails the append
+// and is left as it is.
 function appendLedger(address, entry) {
   try {
-    const list = readJson(ledgerKey(address), []);
-    if (!Array.isArray(list)) throw new TypeError(`The stored ledger ${ledgerKey(address)} is not a list`);
-    list.push({ id: crypto.randomUUID(), timestamp: Date.now(), ...entry });
-    writeJson(ledgerKey(address), list);
+    storage.append(ledgerKey(address), { id: crypto.randomUUID(), timestamp: Date.now(), ...entry });
   } catch (err) {
     onLedgerFailure(err);
   }

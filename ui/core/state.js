@@ -4,7 +4,7 @@ import { deployment } from '../deployment.js';
 import { registerFeature } from './features.js';
 import { reportUiError } from './report.js';
 import { bindMoney, openBook } from './money.js';
-import { composeKey, onStoreChange, readFlag, readJson, readList, readNumber, storage, writeJson } from './store.js';
+import { composeKey, onStoreChange, readFlag, readList, readNumber, storage, writeJson } from './store.js';
 
 export const NETWORKS = Object.freeze({
   testnet: Object.freeze({ label: 'Testnet', api: deployment.networks.testnet.api, firebaseRoot: 'testnet' }),
@@ -134,10 +134,7 @@ export const RewardLedger = {
   // fails the append and is left as it is rather than written over.
   add({ type, source, amount, meta }) {
     if (!state.address) return;
-    const list = readJson(RewardLedger.key(state.address), []);
-    if (!Array.isArray(list)) throw new TypeError(`The stored ledger ${RewardLedger.key(state.address)} is not a list`);
-    list.push({ id: crypto.randomUUID(), type, source, amount, timestamp: Date.now(), meta: meta || {} });
-    writeJson(RewardLedger.key(state.address), list);
+    storage.append(RewardLedger.key(state.address), { id: crypto.randomUUID(), type, source, amount, timestamp: Date.now(), meta: meta || {} });
   },
 };
 

@@ -38,6 +38,19 @@ export const storage = {
   keys() {
     return hostStore ? hostStore.keys() : Object.keys(localStore());
   },
+  // Appends one item to the JSON list under key (absent: an empty list);
+  // stored text that is no list throws and is left as it is.
+  append(key, item) {
+    const text = JSON.stringify(item);
+    if (hostStore) {
+      hostStore.append(key, text);
+      return;
+    }
+    const list = readJson(key, []);
+    if (!Array.isArray(list)) throw new TypeError(`The stored list ${key} is not a list`);
+    list.push(item);
+    localStore().setItem(key, JSON.stringify(list));
+  },
   // Every key goes (the account deactivated on this computer).
   clear() {
     if (hostStore) hostStore.clear();
