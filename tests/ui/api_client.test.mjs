@@ -407,15 +407,46 @@ describe('answers lost, late or malformed', () => {
     assert.deepEqual(await account(), start);
   });
 
+  test('a task and a referral answer that arrive after a network switch change only their own network\'s book', async () => {
+    // On the test network: a task done and a referee of this wallet's code.
+    await net.post('/api/tasks', { wallet: address, taskId: 'join_tg', network: 'testnet' });
+    const ownCode = await page.evaluate(() => window.getReferralCode());
+    await net.post('/api/referral', { wallet: someAddress(), code: ownCode, network: 'testnet' });
+    const earned = () => page.evaluate(() => window.state.earned);
+    const testnetBefore = await earned();
+    // Both answers held while the person switches to mainnet.
+    const heldBefore = heldCount();
+    await net.misbehave({ method: 'GET', path: '/api/tasks', mode: 'hold' });
+    await net.misbehave({ method: 'GET', path: '/api/referral', mode: 'hold' });
+    const syncing = page.evaluate(() => window.syncBackendAuthorityState());
+    await waitForHeld(heldBefore + 2);
+    assert.equal(await page.evaluate(() => window.switchNetwork()), 'mainnet');
+    const mainnetBefore = await earned();
+    await net.reset();
+    await syncing;
+    await page.evaluate(() => window.syncBackendAuthorityState());
+    assert.equal(await earned(), mainnetBefore, 'mainnet earned nothing of testnet\'s');
+    // Back on the test network, its own sync credits both, once.
+    assert.equal(await page.evaluate(() => window.switchNetwork()), 'testnet');
+    await page.evaluate(() => window.syncBackendAuthorityState());
+    await page.evaluate(() => window.syncBackendAuthorityState());
+    const { body: tasks } = await net.get('/api/tasks', { wallet: address, network: 'testnet' });
+    const { body: referral } = await net.get('/api/referral', { wallet: address, ownCode, network: 'testnet' });
+    const credited = tasks.rewards.task + referral.rewards.referral;
+    assert.ok(credited > 0);
+    assert.ok(Math.abs(await earned() - (testnetBefore + credited)) < 1e-9, `${await earned()} = ${testnetBefore} + ${credited}`);
+  });
+
   test('one transfer at a time: Send is busy while one is on its way, and an answer that never comes runs out of time', async () => {
     const start = await account();
+    const heldBefore = heldCount();
     const button = () => page.$eval('#sendVeltBtn', (b) => ({ disabled: b.disabled, text: b.textContent }));
     await net.misbehave({ path: '/api/ledger', action: 'submit', mode: 'hold' });
     await page.fill('#sendAddress', someAddress());
     await page.fill('#sendAmount', '2');
     await clearToasts();
     await page.click('#sendVeltBtn');
-    await waitForHeld(1);
+    await waitForHeld(heldBefore + 1);
     assert.deepEqual(await button(), { disabled: true, text: 'Sending…' });
     // Enter in the amount field, as a second press would.
     await page.press('#sendAmount', 'Enter');
@@ -430,7 +461,7 @@ describe('answers lost, late or malformed', () => {
     await page.fill('#sendAmount', '2');
     await clearToasts();
     await page.click('#sendVeltBtn');
-    await waitForHeld(2);
+    await waitForHeld(heldBefore + 2);
     await page.clock.fastForward(31000);
     await waitForToast(page, NOT_CONFIRMED);
     assert.deepEqual(await button(), { disabled: false, text: 'Send' });

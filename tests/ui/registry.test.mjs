@@ -175,7 +175,7 @@ describe('the node record, its heartbeat and the wallet\'s update', () => {
   test('a stored node id that is no single database key reaches no other entry', async () => {
     for (const hostile of ['victim/evil', 'a.b#c']) {
       const seen = warnings.length;
-      await page.evaluate((id) => pageStore.setItem('node_id', id), hostile);
+      await page.evaluate((id) => { pageStore.setItem('node_id', id); return pageStore.flushed(); }, hostile);
       await page.reload(); // the wallet's update at load
       await page.waitForFunction(() => document.readyState === 'complete');
       await startAdapter(page, 'not an address'); // the record's write
@@ -184,7 +184,7 @@ describe('the node record, its heartbeat and the wallet\'s update', () => {
     }
     assert.equal(await db.get('testnet/nodes/victim'), null);
     assert.deepEqual(Object.keys(await db.get('testnet/nodes')), [nodeId]);
-    await page.evaluate((id) => pageStore.setItem('node_id', id), nodeId);
+    await page.evaluate((id) => { pageStore.setItem('node_id', id); return pageStore.flushed(); }, nodeId);
     await page.reload();
     assert.deepEqual(ui.errors, []);
   });

@@ -30,6 +30,7 @@ describe('standalone wallet page', () => {
     await ui.page.evaluate((entries) => {
       pageStore.clear();
       for (const [key, value] of Object.entries(entries)) pageStore.setItem(key, value);
+      return pageStore.flushed();
     }, stored);
     await ui.page.goto(walletPage);
     await ui.page.waitForFunction(() => document.querySelectorAll('#walletStandalonePortfolio .asset-row').length === 4);

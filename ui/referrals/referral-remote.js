@@ -143,6 +143,9 @@ export async function syncReferralStatus() {
   }
   const query = { wallet: state.address, ownCode: ownReferralCode(state.address), network: network() };
   const answer = record(await onReferralBases((base) => fetchJson(apiUrl('/api/referral', query, base))));
+  // Another wallet or network opened meanwhile: the answer is not this book's
+  // (that network's next sync credits it to its own).
+  if (state.address !== query.wallet || network() !== query.network) return;
   const total = rewardTotal(answer.rewards, 'referral');
   if (text(answer.ownCode)) storeOwnCode(answer.ownCode, state.address);
   // A sync does a bounded amount of work, linear in what it keeps: the

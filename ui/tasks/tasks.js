@@ -267,8 +267,11 @@ export async function confirmTaskDone() {
 export async function syncTasksFromBackend() {
   if (!state.address || !canUseRemoteApi()) return;
   const address = state.address;
-  const answer = record(await fetchJson(apiUrl('/api/tasks', { wallet: address, network: network() })));
-  if (state.address !== address) return; // another wallet was opened meanwhile
+  const asked = network();
+  const answer = record(await fetchJson(apiUrl('/api/tasks', { wallet: address, network: asked })));
+  // Another wallet or network opened meanwhile: the answer is not this book's
+  // (that network's next sync credits it to its own).
+  if (state.address !== address || network() !== asked) return;
   const total = rewardTotal(answer.rewards, 'task');
   taskRecords.replaceCompleted(completedFromSync(answer.tasks));
   applyBackendRewardDelta('task', total, 'backend_tasks');
