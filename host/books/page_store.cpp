@@ -14,10 +14,14 @@ namespace {
 
 constexpr int kSchemaVersion = 1;
 
-// entries: each key's text; for a list, the text it had when last set, and
-// list_items the items appended to it since, in order.
+// entries: each key's text, and whether it is a list's; for a list, the text
+// it had when last set, and list_items the items appended to it since, in
+// order. Entries are rows with a key index of their own (not keyed rows): a
+// search for a key then never reads a long list's text on its way, and
+// `list` comes before `value`, so that it is read without it.
 constexpr const char* kSchema =
-    "CREATE TABLE IF NOT EXISTS entries (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL) WITHOUT ROWID;"
+    "CREATE TABLE IF NOT EXISTS entries (key TEXT PRIMARY KEY NOT NULL, list INTEGER NOT NULL DEFAULT 0,"
+    " value TEXT NOT NULL);"
     "CREATE TABLE IF NOT EXISTS list_items (key TEXT NOT NULL, seq INTEGER NOT NULL, item TEXT NOT NULL,"
     " PRIMARY KEY (key, seq)) WITHOUT ROWID;"
     "CREATE TABLE IF NOT EXISTS facts (name TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL) WITHOUT ROWID;"
@@ -245,17 +249,23 @@ Result<std::uint64_t> PageStore::write(const std::vector<StoreChange>& changes) 
   std::lock_guard lock(mutex_);
   bool not_a_list = false;
   auto written = in_transaction([&] {
-    Statement put(db_, "INSERT INTO entries (key, value) VALUES (?1, ?2) ON CONFLICT (key) DO UPDATE SET value = ?2");
+    Statement put(db_,
+                  "INSERT INTO entries (key, list, value) VALUES (?1, ?3, ?2)"
+                  " ON CONFLICT (key) DO UPDATE SET list = ?3, value = ?2");
     Statement remove(db_, "DELETE FROM entries WHERE key = ?1");
     Statement drop_items(db_, "DELETE FROM list_items WHERE key = ?1");
-    Statement base(db_, "SELECT value FROM entries WHERE key = ?1");
+    Statement base(db_, "SELECT list FROM entries WHERE key = ?1");
     Statement add_item(db_,
                        "INSERT INTO list_items (key, seq, item) VALUES (?1,"
                        " (SELECT IFNULL(MAX(seq), 0) + 1 FROM list_items WHERE key = ?1), ?2)");
     if (!put.ok() || !remove.ok() || !drop_items.ok() || !base.ok() || !add_item.ok()) return false;
     auto run = [](Statement& s, const std::string& key, const std::string* value = nullptr) {
       s.bind(1, key);
-      if (value) s.bind(2, *value);
+      if (value) {
+        s.bind(2, *value);
+        bool empty = false;
+        s.bind(3, std::int64_t{list_close(*value, empty) != std::string::npos});
+      }
       const int rc = s.step();
       s.reset();
       return rc == SQLITE_DONE;
@@ -265,15 +275,16 @@ Result<std::uint64_t> PageStore::write(const std::vector<StoreChange>& changes) 
         // Appended to a list only: an absent key starts as an empty one.
         base.bind(1, change.key);
         const int rc = base.step();
-        std::string text = rc == SQLITE_ROW ? base.text(0) : "[]";
+        const bool absent = rc == SQLITE_DONE;
+        const bool list = rc == SQLITE_ROW && base.integer(0) != 0;
         base.reset();
         if (rc != SQLITE_ROW && rc != SQLITE_DONE) return false;
-        bool empty = false;
-        if (list_close(text, empty) == std::string::npos) {
+        if (!absent && !list) {
           not_a_list = true;
           return false;
         }
-        if (rc == SQLITE_DONE && !run(put, change.key, &text)) return false;
+        const std::string empty_list = "[]";
+        if (absent && !run(put, change.key, &empty_list)) return false;
         if (!run(add_item, change.key, &*change.value)) return false;
         continue;
       }
@@ -302,12 +313,14 @@ Result<PageStore::Imported> PageStore::import_once(const StoreEntries& entries) 
     return out;
   }
   auto version = in_transaction([&] {
-    Statement put(db_, "INSERT OR IGNORE INTO entries (key, value) VALUES (?1, ?2)");
+    Statement put(db_, "INSERT OR IGNORE INTO entries (key, list, value) VALUES (?1, ?3, ?2)");
     Statement mark(db_, "UPDATE facts SET value = 1 WHERE name = 'imported'");
     if (!put.ok() || !mark.ok()) return false;
     for (const auto& [key, value] : entries) {
       put.bind(1, key);
       put.bind(2, value);
+      bool empty = false;
+      put.bind(3, std::int64_t{list_close(value, empty) != std::string::npos});
       const int rc = put.step();
       put.reset();
       if (rc != SQLITE_DONE) return false;
