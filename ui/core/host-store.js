@@ -92,13 +92,18 @@ export function openHostStore(bridge, localStore) {
     for (const listener of failureListeners) listener(err);
   }
 
-  function take(key, value, version) {
-    if (version <= versionOf(key)) return;
-    keyVersion.set(key, version);
+  // The host's value of a key (null: absent), told when it differs from the one held.
+  function hold(key, value) {
     const before = cache.get(key);
     if (value === null) cache.delete(key);
     else cache.set(key, value);
-    if (before !== (value === null ? undefined : value)) tellChange(key, value === null ? undefined : value);
+    if (before !== (value ?? undefined)) tellChange(key, value ?? undefined);
+  }
+
+  function take(key, value, version) {
+    if (version <= versionOf(key)) return;
+    keyVersion.set(key, version);
+    hold(key, value);
   }
 
   function heard(news) {
@@ -183,12 +188,8 @@ export function openHostStore(bridge, localStore) {
         rereadAfterAnswer.add(key);
         continue;
       }
-      const value = typeof fresh.entries[key] === 'string' ? fresh.entries[key] : null;
       keyVersion.set(key, version);
-      const before = cache.get(key);
-      if (value === null) cache.delete(key);
-      else cache.set(key, value);
-      if (before !== (value ?? undefined)) tellChange(key, value ?? undefined);
+      hold(key, typeof fresh.entries[key] === 'string' ? fresh.entries[key] : null);
     }
   }
 
@@ -209,12 +210,8 @@ export function openHostStore(bridge, localStore) {
     const keys = new Set([...cache.keys(), ...Object.keys(fresh.entries)]);
     for (const key of keys) {
       if (mine.has(key)) continue;
-      const value = typeof fresh.entries[key] === 'string' ? fresh.entries[key] : null;
       keyVersion.delete(key);
-      const before = cache.get(key);
-      if (value === null) cache.delete(key);
-      else cache.set(key, value);
-      if (before !== (value ?? undefined)) tellChange(key, value ?? undefined);
+      hold(key, typeof fresh.entries[key] === 'string' ? fresh.entries[key] : null);
     }
     floor = Math.max(floor, version);
   }
@@ -224,16 +221,14 @@ export function openHostStore(bridge, localStore) {
       ('items' in change ? change.items.map((item) => ({ key, append: item })) : [{ key, value: change.value }]));
   }
 
+  // A batch to the host; the version its answer gives.
   async function send(batch) {
-    if (batch.kind === 'write') {
-      const answer = await invoke('store_write', { page, seq: batch.seq, changes: changesOf(batch.changes) });
-      return Number(answer?.version) || 0;
-    }
-    if (batch.kind === 'clear') {
-      const answer = await invoke('store_clear', { page });
-      return Number(answer?.version) || 0;
-    }
-    const answer = await invoke('store_import', { page, entries: batch.entries });
+    const [command, args] = {
+      write: () => ['store_write', { page, seq: batch.seq, changes: changesOf(batch.changes) }],
+      clear: () => ['store_clear', { page }],
+      import: () => ['store_import', { page, entries: batch.entries }],
+    }[batch.kind]();
+    const answer = await invoke(command, args);
     return Number(answer?.version) || 0;
   }
 

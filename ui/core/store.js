@@ -7,10 +7,11 @@
 // or its ledger is kept there. A page opened without the host (web mode)
 // keeps it in the browser's local storage.
 import { openHostStore } from './host-store.js';
+import { pageBridge } from './host.js';
 import { reportUiError } from './report.js';
 
 const localStore = () => globalThis.localStorage;
-const bridge = typeof window !== 'undefined' && window.__VELTRANE__ ? window.__VELTRANE__ : null;
+const bridge = pageBridge();
 const hostStore = openHostStore(bridge, bridge ? localStore() : null);
 
 // What a refused write tells the person; the page shows the host's values again.
