@@ -37,6 +37,25 @@ Result<std::vector<StoreChange>> read_changes(const Json& changes) {
   return out;
 }
 
+// [{key, value: text or null}]: the values the write was made on.
+Result<std::vector<StoreExpectation>> read_expectations(const Json& expected) {
+  std::vector<StoreExpectation> out;
+  for (const Json& item : expected) {
+    if (!item.is_object()) return error(books_errors::kBadChange);
+    const auto key = item.find("key");
+    const auto value = item.find("value");
+    if (key == item.end() || !key->is_string() || key->get_ref<const std::string&>().empty() || value == item.end())
+      return error(books_errors::kBadChange);
+    if (value->is_null())
+      out.push_back({key->get<std::string>(), std::nullopt});
+    else if (value->is_string())
+      out.push_back({key->get<std::string>(), value->get<std::string>()});
+    else
+      return error(books_errors::kBadChange);
+  }
+  return out;
+}
+
 Json changes_json(const std::vector<StoreChange>& changes) {
   Json out = Json::array();
   for (const StoreChange& c : changes) {
@@ -115,9 +134,11 @@ void Books::tell(const std::string& page, std::uint64_t version, Json changes, b
   events_.emit(kChangedEvent, news.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
-Result<Json> Books::write(const std::string& page, std::uint64_t seq, const Json& changes) {
+Result<Json> Books::write(const std::string& page, std::uint64_t seq, const Json& changes, const Json& expected) {
   auto read = read_changes(changes);
   if (!read) return std::move(read).take_error();
+  auto expectations = read_expectations(expected);
+  if (!expectations) return std::move(expectations).take_error();
   auto store = this->store(true);
   if (!store) return std::move(store).take_error();
   {
@@ -126,7 +147,7 @@ Result<Json> Books::write(const std::string& page, std::uint64_t seq, const Json
     if (last != last_seq_.end() && seq <= last->second)
       return Json{{"version", (*store)->version()}, {"repeated", true}};
   }
-  auto version = (*store)->write(*read);
+  auto version = (*store)->write(*read, *expectations);
   if (!version) return std::move(version).take_error();
   {
     std::lock_guard lock(seq_mutex_);

@@ -36,8 +36,12 @@ class Books {
   Result<Json> read(const std::vector<std::string>& keys) const;
   // A page's changes, in its own order: `seq` counts the page's writes, and
   // a write that repeats one already applied (a page sending again what it
-  // had in flight as it closed) changes nothing. Answers {"version": N}.
-  Result<Json> write(const std::string& page, std::uint64_t seq, const Json& changes);
+  // had in flight as it closed) changes nothing. `expected` ([{key, value}])
+  // names the values a write was made on: when another page has changed one
+  // since, nothing is written (STORE_STALE) and the page reads it again.
+  // Answers {"version": N}.
+  Result<Json> write(const std::string& page, std::uint64_t seq, const Json& changes,
+                     const Json& expected = Json::array());
   Result<Json> clear(const std::string& page);
   // The window's earlier storage (its keys and text values), taken in once.
   Result<Json> import_once(const std::string& page, const Json& entries);

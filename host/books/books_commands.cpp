@@ -8,10 +8,10 @@ void add_books_commands(Router& router, Books& books) {
   // `page` names the open page (made anew at each load), `seq` counts its writes.
   command(
       router, {"store_write", Lane::books},
-      [&books](const std::string& page, std::uint64_t seq, const Json& changes) {
-        return books.write(page, seq, changes);
+      [&books](const std::string& page, std::uint64_t seq, const Json& changes, const Json& expect) {
+        return books.write(page, seq, changes, expect);
       },
-      str("page"), u64("seq"), list("changes"));
+      str("page"), u64("seq"), list("changes"), opt_list("expect"));
   // `since`: the version the page holds; answered with no entries when nothing changed since.
   command(
       router, {"store_snapshot", Lane::books},

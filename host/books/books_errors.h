@@ -13,6 +13,9 @@ inline constexpr const char* kDiskFull = "STORE_DISK_FULL";
 inline constexpr const char* kWriteFailed = "STORE_WRITE_FAILED";
 // A change that is not a key with a text value or null.
 inline constexpr const char* kBadChange = "STORE_BAD_CHANGE";
+// A write made on a value another page has changed since (the value it was
+// made on is not the stored one): nothing of the write was kept.
+inline constexpr const char* kStale = "STORE_STALE";
 // An item appended to a key whose stored text is no list (a damaged ledger).
 inline constexpr const char* kNotAList = "STORE_NOT_A_LIST";
 

@@ -196,29 +196,29 @@ Result<StoreSnapshot> PageStore::snapshot() const {
   return out;
 }
 
-Result<std::pair<std::uint64_t, std::vector<std::optional<std::string>>>> PageStore::read(
-    const std::vector<std::string>& keys) const {
-  std::lock_guard lock(mutex_);
+Result<std::optional<std::string>> PageStore::read_one(const std::string& key) const {
   Statement value(db_, "SELECT value FROM entries WHERE key = ?1");
   Statement items(db_, "SELECT item FROM list_items WHERE key = ?1 ORDER BY seq");
   if (!value.ok() || !items.ok()) return error(code_of(value.ok() ? items.rc() : value.rc()));
+  value.bind(1, key);
+  int rc = value.step();
+  if (rc == SQLITE_DONE) return std::optional<std::string>{};
+  if (rc != SQLITE_ROW) return error(code_of(rc));
+  std::vector<std::string> appended;
+  items.bind(1, key);
+  while ((rc = items.step()) == SQLITE_ROW) appended.push_back(items.text(0));
+  if (rc != SQLITE_DONE) return error(code_of(rc));
+  return std::optional<std::string>{with_items(value.text(0), appended)};
+}
+
+Result<std::pair<std::uint64_t, std::vector<std::optional<std::string>>>> PageStore::read(
+    const std::vector<std::string>& keys) const {
+  std::lock_guard lock(mutex_);
   std::vector<std::optional<std::string>> out;
   for (const std::string& key : keys) {
-    value.bind(1, key);
-    int rc = value.step();
-    if (rc == SQLITE_DONE) {
-      out.emplace_back(std::nullopt);
-    } else if (rc != SQLITE_ROW) {
-      return error(code_of(rc));
-    } else {
-      std::vector<std::string> appended;
-      items.bind(1, key);
-      while ((rc = items.step()) == SQLITE_ROW) appended.push_back(items.text(0));
-      items.reset();
-      if (rc != SQLITE_DONE) return error(code_of(rc));
-      out.emplace_back(with_items(value.text(0), appended));
-    }
-    value.reset();
+    auto one = read_one(key);
+    if (!one) return std::move(one).take_error();
+    out.push_back(std::move(*one));
   }
   return std::make_pair(version_, std::move(out));
 }
@@ -245,10 +245,20 @@ Result<std::uint64_t> PageStore::in_transaction(const std::function<bool()>& bod
   return *version;
 }
 
-Result<std::uint64_t> PageStore::write(const std::vector<StoreChange>& changes) {
+Result<std::uint64_t> PageStore::write(const std::vector<StoreChange>& changes,
+                                       const std::vector<StoreExpectation>& expected) {
   std::lock_guard lock(mutex_);
   bool not_a_list = false;
+  bool stale = false;
   auto written = in_transaction([&] {
+    for (const StoreExpectation& expectation : expected) {
+      auto now = read_one(expectation.key);
+      if (!now) return false;
+      if (*now != expectation.value) {
+        stale = true;
+        return false;
+      }
+    }
     Statement put(db_,
                   "INSERT INTO entries (key, list, value) VALUES (?1, ?3, ?2)"
                   " ON CONFLICT (key) DO UPDATE SET list = ?3, value = ?2");
@@ -294,6 +304,7 @@ Result<std::uint64_t> PageStore::write(const std::vector<StoreChange>& changes) 
     return true;
   });
   if (!written && not_a_list) return error(books_errors::kNotAList);
+  if (!written && stale) return error(books_errors::kStale);
   return written;
 }
 

@@ -35,6 +35,13 @@ struct StoreChange {
   bool operator==(const StoreChange&) const = default;
 };
 
+// A write made on a value read earlier names it: the write is kept only when
+// the key still holds that value (nullopt: the key is absent).
+struct StoreExpectation {
+  std::string key;
+  std::optional<std::string> value;
+};
+
 using StoreEntries = std::vector<std::pair<std::string, std::string>>;
 
 struct StoreSnapshot {
@@ -59,8 +66,10 @@ class PageStore {
       const std::vector<std::string>& keys) const;
   std::uint64_t version() const;
   // The changes in order, all or none; the new version. An append to a key
-  // whose value is no list is refused (the stored text is left as it is).
-  Result<std::uint64_t> write(const std::vector<StoreChange>& changes);
+  // whose value is no list is refused (the stored text is left as it is),
+  // and so is the whole write when a key no longer holds what it expected.
+  Result<std::uint64_t> write(const std::vector<StoreChange>& changes,
+                              const std::vector<StoreExpectation>& expected = {});
   // Every key goes (the account deactivated); the new version.
   Result<std::uint64_t> clear();
 
@@ -78,6 +87,7 @@ class PageStore {
   explicit PageStore(sqlite3* db) : db_(db) {}
   Result<std::uint64_t> in_transaction(const std::function<bool()>& body);
   Result<std::uint64_t> bump_version();
+  Result<std::optional<std::string>> read_one(const std::string& key) const;
 
   sqlite3* db_;
   mutable std::mutex mutex_;  // one statement at a time: pages are served while commands write

@@ -39,6 +39,7 @@ inline Arg<std::optional<std::string>> opt_str(std::string_view key) { return {k
 inline Arg<std::optional<std::int32_t>> opt_i32(std::string_view key) { return {key, &CommandArgs::optional_i32}; }
 inline Arg<std::vector<std::string>> str_list(std::string_view key) { return {key, &CommandArgs::string_list}; }
 inline Arg<Json> list(std::string_view key) { return {key, &CommandArgs::list}; }
+inline Arg<Json> opt_list(std::string_view key) { return {key, &CommandArgs::optional_list}; }
 inline Arg<Json> opt_object(std::string_view key) { return {key, &CommandArgs::optional_object}; }
 inline Arg<std::optional<double>> opt_number(std::string_view key) { return {key, &CommandArgs::optional_number}; }
 

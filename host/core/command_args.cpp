@@ -180,6 +180,13 @@ Result<Json> CommandArgs::list(std::string_view key) const {
   return *v;
 }
 
+Result<Json> CommandArgs::optional_list(std::string_view key) const {
+  const Json* v = find(key);
+  if (!v || v->is_null()) return Json::array();
+  if (!v->is_array()) return invalid(key, "invalid type: " + describe_json_value(*v) + ", expected a sequence");
+  return *v;
+}
+
 Result<Json> CommandArgs::optional_object(std::string_view key) const {
   const Json* v = find(key);
   if (!v || v->is_null()) return Json::object();

@@ -30,6 +30,8 @@ class CommandArgs {
   Result<std::vector<std::string>> string_list(std::string_view key) const;
   // A JSON array under key, its items as they are (the body reads them by type).
   Result<Json> list(std::string_view key) const;
+  // Missing or null: an empty array; an array: its items as they are.
+  Result<Json> optional_list(std::string_view key) const;
   // Missing or null: an empty object; an object: that object.
   Result<Json> optional_object(std::string_view key) const;
   // A finite number, or nothing when the key is absent or null.
