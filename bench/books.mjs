@@ -2,8 +2,8 @@
 //  - one store write (a small figure), from the page's set to the host's
 //    acknowledgement, with a reward ledger of 100, 10,000 and 50,000 entries
 //    in the store;
-//  - one money operation (a ledger entry appended, as every move of the
-//    money writes one) at the same ledger sizes.
+//  - one money operation (a stake: the book moved on what the host holds,
+//    with its ledger entry, in one write) at the same ledger sizes.
 // Medians of `runs` operations each, in milliseconds.
 // Run: VELTRANE_BUILD_DIR=build node bench/books.mjs [runs]
 import { desktopPages, intoDashboard, openBrowser } from '../tests/ui/page_harness.mjs';
@@ -33,8 +33,7 @@ try {
         await window.pageStore.flushed();
         write.push(performance.now() - t);
         t = performance.now();
-        window.RewardLedger.add({ type: 'bench', source: 'bench', amount: 0 });
-        await window.pageStore.flushed();
+        if (!(await window.moneyBooks.stakeFromFree(0.000001, 'bench'))) throw new Error('the stake was refused');
         money.push(performance.now() - t);
       }
       return { write, money };

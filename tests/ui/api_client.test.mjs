@@ -174,11 +174,12 @@ describe('API client against the test network', () => {
   });
 
   test('backend reward totals are credited by their increase only', async () => {
-    const outcome = await page.evaluate(() => {
+    const outcome = await page.evaluate(async () => {
       const s = window.state;
       const before = { balance: s.balance, earned: s.earned, entries: window.RewardLedger.get(s.address).length };
       window.setCreditedBackendReward('task', 0.1);
-      const steps = [0.3, 0.25, 0.3, 0.4000001].map((total) => window.applyBackendRewardDelta('task', total, 'tasks'));
+      // All at once, as two syncs may answer: each is credited on the total the one before it kept.
+      const steps = await Promise.all([0.3, 0.25, 0.3, 0.4000001].map((total) => window.applyBackendRewardDelta('task', total, 'tasks')));
       return {
         steps,
         balance: Math.round((s.balance - before.balance) * 1e6) / 1e6,

@@ -70,7 +70,10 @@ describe('the money of one wallet on a random journey through the real page', ()
       async stake() {
         const free = await page.evaluate(() => window.state.balance);
         const amount = Math.max(0.1, rnd.amount(free));
-        await page.evaluate((a) => { document.getElementById('stakeAmount').value = String(a); window.stake(); }, amount);
+        await page.evaluate((a) => {
+          document.getElementById('stakeAmount').value = String(a);
+          return window.stake();
+        }, amount);
       },
       async claim() { await page.evaluate(() => window.claimRewards()); },
       async reward() {

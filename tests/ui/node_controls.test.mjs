@@ -358,6 +358,8 @@ describe('node controls against the test network', () => {
     await page.fill('#veltclickStake', '0.2');
     const beforeVeltClick = await stateOf(page, 'balance', 'staked');
     await page.click('#startVeltClickBtn');
+    // Started once the stake is kept.
+    await page.waitForFunction(() => document.getElementById('veltclickStatus').textContent === 'Running');
     const read = () => page.evaluate(() => ['veltclickStatus', 'veltclickTaskStatus', 'toggleVeltClickBtn', 'startVeltClickBtn'].map((id) => document.getElementById(id).textContent));
     assert.deepEqual(await read(), ['Running', 'Running', 'Pause', 'Started']);
     await page.evaluate(() => window.startVeltClick()); // a second start (Enter in its field) stakes nothing more

@@ -77,13 +77,14 @@ describe('node engine and peer list, desktop mode, against the test network', ()
     await setStored(page, [['staked', 'staked', 1], ['claimable', 'claimable', 0]]);
     // The host's storage status, read as the dashboard opens, is in: it sets the capacity too.
     await page.waitForFunction(() => window.state.storagePath !== '');
-    const first = await page.evaluate(() => {
+    const first = await page.evaluate(async () => {
       const s = window.state;
       s.storage = 25; // the worked example's allocation
       s.uptime = 10; // ten hours run before
       s.lastTick = Date.now() - 10 * 3600 * 1000; // the previous run ended ten hours ago: no running time
       s.nodeRunning = true; // as the node controls do before starting the engine
       window.Worker.start();
+      await pageStore.flushed(); // the tick's reward is in the book
       return { uptime: s.uptime, blocks: s.blocks, claimable: s.claimable, lastTick: s.lastTick, storage: s.storage };
     });
     assert.equal(first.storage, 25);
@@ -98,7 +99,8 @@ describe('node engine and peer list, desktop mode, against the test network', ()
     ]) assert.ok(lines.includes(line), `${line}\nnot in\n${lines.join('\n')}`);
 
     await page.waitForFunction((b) => window.state.blocks > b, first.blocks, { timeout: 8000 });
-    const second = await page.evaluate(() => {
+    const second = await page.evaluate(async () => {
+      await pageStore.flushed();
       const s = window.state;
       return {
         uptime: s.uptime, blocks: s.blocks, claimable: s.claimable, earned: s.earned, lastTick: s.lastTick,

@@ -60,7 +60,9 @@ export const stateOf = (page, ...fields) => page.evaluate((names) => Object.from
 // book holds them, and the book is shown again.
 const BOOK_FIGURE = { balance: 'free', staked: 'staked', claimable: 'claimable', earned: 'earned' };
 export const setStored = (page, values) =>
-  page.evaluate(([entries, figures]) => {
+  page.evaluate(async ([entries, figures]) => {
+    // No money operation of the page's own is on its way to be computed on the old book.
+    await pageStore.flushed();
     const s = window.state;
     const bookKey = `money::${s.network || 'testnet'}::${s.address}`;
     for (const [field, key, value] of entries) {
@@ -74,6 +76,7 @@ export const setStored = (page, values) =>
       s[field] = value;
       pageStore.setItem(key, String(value));
     }
+    await pageStore.flushed();
   }, [values, BOOK_FIGURE]);
 
 // Shows a tab once any switch under way has ended (a second switch within

@@ -104,7 +104,8 @@ describe('the node state after reload, lock, restart and a network outage', () =
 
   test('locked and unlocked: it resumes', async () => {
     const mark = markNow();
-    await page.evaluate(() => window.logoutSessions());
+    // The page loads again once what it wrote is kept.
+    await Promise.all([page.waitForNavigation(), page.evaluate(() => window.logoutSessions())]);
     await page.waitForFunction(() => document.getElementById('login')?.style.display === 'block');
     await unlock();
     await waitForLogMessage(page, 'Node resumed');

@@ -66,6 +66,7 @@ export function openHostStore(bridge, localStore) {
     const keys = new Set();
     for (const batch of unsent()) {
       if (batch.kind === 'write') for (const key of batch.changes.keys()) keys.add(key);
+      if (batch.kind === 'update' && !batch.done) for (const key of [batch.key, ...(batch.changes?.keys() ?? [])]) keys.add(key);
       if (batch.kind === 'import') for (const key of Object.keys(batch.entries)) keys.add(key);
     }
     return keys;
@@ -232,11 +233,159 @@ export function openHostStore(bridge, localStore) {
     return Number(answer?.version) || 0;
   }
 
+  const codeOf = (err) => (typeof err === 'string' ? err : err?.code ?? err?.message);
+  const STALE = 'STORE_STALE';
+  const MAX_TRIES = 20;
+
+  // The changes an update's computation asks for, as a batch's changes.
+  function updateChanges(key, out) {
+    const changes = new Map([[key, { value: out.value }]]);
+    for (const change of out.also ?? []) {
+      const next = typeof change.append === 'string' ? { items: [change.append] } : { value: change.value ?? null };
+      changes.set(change.key, merged(changes.get(change.key), next));
+    }
+    return changes;
+  }
+
+  // Keys a batch still waiting in the queue changes: the page's copy holds
+  // that batch's value already.
+  const queuedKeys = () => {
+    const keys = new Set();
+    for (const batch of queue) {
+      if (batch.kind === 'write') for (const key of batch.changes.keys()) keys.add(key);
+      if (batch.kind === 'import') for (const key of Object.keys(batch.entries)) keys.add(key);
+    }
+    return keys;
+  };
+
+  // The page's copy once the host has kept the changes (or, without a store,
+  // in their place). A key a later write in the queue changes keeps that
+  // value; a list with a later append is read again once that is answered.
+  function holdOwn(changes) {
+    const later = queuedKeys();
+    for (const [key, change] of changes) {
+      if (later.has(key)) {
+        if ('items' in change) rereadAfterAnswer.add(key);
+        continue;
+      }
+      const value = 'items' in change ? appendText(cache.get(key) ?? '[]', change.items) : change.value;
+      if (value === null || value === undefined) cache.delete(key);
+      else cache.set(key, value);
+    }
+  }
+
+  // Without a store: computed on what the page holds, kept in the page only.
+  function updateHeld(batch) {
+    try {
+      const out = batch.compute((key) => cache.get(key));
+      if (out) holdOwn(updateChanges(batch.key, out));
+      batch.resolve(out?.result);
+    } catch (err) {
+      batch.reject(err);
+    }
+  }
+
+  // Keys read again now, as the host holds them (another page changed them):
+  // the page's copy takes them, but for keys a later write in the queue
+  // changes. Answers the host's values (null: absent).
+  async function readNow(keys) {
+    const fresh = await invoke('store_read', { keys });
+    const version = Number(fresh?.version);
+    if (!fresh || typeof fresh.entries !== 'object' || !Number.isFinite(version)) throw new Error('STORE_UNAVAILABLE');
+    const later = queuedKeys();
+    const values = new Map();
+    for (const key of keys) {
+      const value = typeof fresh.entries[key] === 'string' ? fresh.entries[key] : null;
+      values.set(key, value);
+      if (later.has(key)) continue;
+      keyVersion.set(key, Math.max(versionOf(key), version));
+      hold(key, value);
+      const kept = heardMeanwhile.get(key);
+      if (kept && kept.version <= version) heardMeanwhile.delete(key);
+    }
+    return values;
+  }
+
+  // An update is computed on the values the page holds when its turn comes,
+  // and kept by the host only while those values are still the stored ones;
+  // when another page changed one first, it is read again and the update
+  // computed again on it. A page never writes back a copy it read earlier.
+  async function runUpdate(batch) {
+    // Whatever its end, what was heard of the keys it touched meanwhile is
+    // then taken (or read again), as after a write's answer.
+    const touched = new Set([batch.key]);
+    let version = 0;
+    try {
+      version = await attemptUpdate(batch, touched);
+    } finally {
+      batch.done = true;
+      settled([...touched], version);
+    }
+  }
+
+  // The update's attempts; the version its write was kept at (0: none was).
+  async function attemptUpdate(batch, touched) {
+    let known = new Map(); // the host's values, read after a refusal
+    for (let tries = 1; ; tries += 1) {
+      const read = new Map();
+      const get = (key) => {
+        if (!read.has(key)) read.set(key, known.has(key) ? known.get(key) : cache.get(key) ?? null);
+        return read.get(key) ?? undefined;
+      };
+      let out;
+      try {
+        get(batch.key);
+        out = batch.compute(get);
+      } catch (err) {
+        batch.reject(err);
+        return 0;
+      }
+      if (!out) {
+        batch.resolve(undefined);
+        return 0;
+      }
+      batch.changes = updateChanges(batch.key, out);
+      for (const key of batch.changes.keys()) touched.add(key);
+      const expect = [...read].map(([key, value]) => ({ key, value }));
+      let answer;
+      try {
+        answer = await invoke('store_write', { page, seq: nextSeq++, changes: changesOf(batch.changes), expect });
+      } catch (err) {
+        batch.changes = null;
+        let cause = err;
+        if (codeOf(err) === STALE && tries < MAX_TRIES) {
+          try {
+            known = await readNow([...read.keys()]);
+            continue;
+          } catch (readErr) {
+            cause = readErr;
+          }
+        }
+        const failure = typeof cause === 'string' ? new Error(cause) : cause;
+        tellFailure(failure);
+        batch.reject(failure);
+        await resync();
+        return 0;
+      }
+      lastFailure = null;
+      holdOwn(batch.changes);
+      batch.resolve(out.result);
+      return Number(answer?.version) || 0;
+    }
+  }
+
   async function drain() {
     // Without a store the page works on what it holds, and says so once.
-    if (unavailable) queue.length = 0;
+    if (unavailable) {
+      for (const batch of queue.splice(0)) if (batch.kind === 'update') updateHeld(batch);
+    }
     while (!inFlight && queue.length > 0) {
       inFlight = queue.shift();
+      if (inFlight.kind === 'update') {
+        await runUpdate(inFlight);
+        inFlight = null;
+        continue;
+      }
       if (inFlight.kind === 'write') inFlight.seq = nextSeq++;
       let version;
       try {
@@ -350,9 +499,19 @@ export function openHostStore(bridge, localStore) {
       cache.set(key, text);
       enqueueChange(key, { items: [item] });
     },
+    // A change computed on the values it reads (get(key)), kept only while
+    // no other page has changed them: compute(get) answers null (nothing to
+    // change) or { value (the key's new text), also: [{ key, value } |
+    // { key, append }], result }. Resolves with the result once kept.
+    update(key, compute) {
+      return new Promise((resolve, reject) => {
+        queue.push({ kind: 'update', key, compute, resolve, reject });
+        scheduleDrain();
+      });
+    },
     clear() {
       cache.clear();
-      queue.length = 0;
+      for (const batch of queue.splice(0)) if (batch.kind === 'update') batch.resolve(undefined);
       queue.push({ kind: 'clear' });
       scheduleDrain();
     },

@@ -19,6 +19,7 @@ const FAILURE_TEXT = {
   STORE_DISK_FULL: 'the disk is full. Free some space and try again',
   STORE_DAMAGED: 'the records file (pages.sqlite3 in the data folder) is damaged; it is kept as it is',
   STORE_UNAVAILABLE: 'the records file in the data folder cannot be opened',
+  STORE_STALE: 'another window kept changing the same figures. Try again',
 };
 hostStore?.onFailure((err) => reportUiError('Not saved', FAILURE_TEXT[err?.message] ?? err));
 
@@ -51,6 +52,38 @@ export const storage = {
     if (!Array.isArray(list)) throw new TypeError(`The stored list ${key} is not a list`);
     list.push(item);
     localStore().setItem(key, JSON.stringify(list));
+  },
+  // A change computed on the values it reads, never written back over what
+  // another page changed meanwhile (the host computes it again on the new
+  // values): compute(get) answers null (no change) or { value (the key's new
+  // text), also: [{ key, value } | { key, append: item as JSON text }],
+  // result }. Resolves with the result once kept.
+  update(key, compute) {
+    if (hostStore) return hostStore.update(key, compute);
+    try {
+      const out = compute((k) => storage.get(k));
+      if (out) {
+        // All texts are made before any is kept: a damaged list keeps everything as it was.
+        const texts = new Map([[key, out.value]]);
+        for (const change of out.also ?? []) {
+          if (typeof change.append !== 'string') {
+            texts.set(change.key, change.value ?? null);
+            continue;
+          }
+          const list = JSON.parse(texts.get(change.key) ?? storage.get(change.key) ?? '[]');
+          if (!Array.isArray(list)) throw new TypeError(`The stored list ${change.key} is not a list`);
+          list.push(JSON.parse(change.append));
+          texts.set(change.key, JSON.stringify(list));
+        }
+        for (const [k, text] of texts) {
+          if (text === null) localStore().removeItem(k);
+          else localStore().setItem(k, String(text));
+        }
+      }
+      return Promise.resolve(out?.result);
+    } catch (err) {
+      return Promise.reject(err);
+    }
   },
   // Every key goes (the account deactivated on this computer).
   clear() {

@@ -128,7 +128,7 @@ function stopKind(name) {
   render();
 }
 
-function stakeKind(name) {
+async function stakeKind(name) {
   const kind = KINDS[name];
   const input = byId(kind.ids.input);
   const button = byId(kind.ids.stake);
@@ -144,7 +144,10 @@ function stakeKind(name) {
   if (refusal) showFieldError(input, stakeRefusalText(refusal), { after: input.parentElement });
   if (refusal === 'minimum') return toast('Minimum stake is 0.1 VELT', 'error');
   if (refusal === 'balance') return toast('Insufficient balance', 'error');
-  moveToStake(amount, name);
+  if (!(await moveToStake(amount, name))) {
+    render();
+    return toast('Insufficient balance', 'error');
+  }
   runtimeLog(`Staked ${amount.toFixed(2)} VELT for ${kind.label}`);
   toast(`Staked ${amount.toFixed(2)} VELT`, 'success');
   addingStake.delete(name);

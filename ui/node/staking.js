@@ -11,9 +11,10 @@ import { state } from '../core/state.js';
 import { groupedVelt, showsAtSixDecimals } from '../core/format.js';
 
 // Moves an amount from the balance into the stake, for `source` (the node
-// kind staked for). No operation moves it back.
+// kind staked for). No operation moves it back. Resolves false when the
+// balance no longer holds it (another page spent it first).
 export function moveToStake(amount, source = 'quick_stake') {
-  stakeFromFree(amount, source);
+  return stakeFromFree(amount, source);
 }
 
 // Why an amount cannot be staked, or null when it can.
@@ -38,13 +39,16 @@ function stakeMessage(text, color) {
 }
 
 // The quick stake card.
-export function stake() {
+export async function stake() {
   const text = String(document.getElementById('stakeAmount')?.value ?? '').trim();
   const amount = text === '' ? NaN : Number(text);
   const refusal = stakeRefusal(amount);
   if (refusal === 'minimum') return stakeMessage('❌ Minimum stake is 0.1 VELT', '#ef4444');
   if (refusal === 'balance') return stakeMessage('Insufficient balance', '#ef4444');
-  moveToStake(amount);
+  if (!(await moveToStake(amount))) {
+    render();
+    return stakeMessage('Insufficient balance', '#ef4444');
+  }
   runtimeLog(`Staked ${amount.toFixed(2)} VELT`);
   stakeMessage(`✅ Staked ${amount} VELT`, '#22c55e');
   document.getElementById('stakeAmount').value = '';
@@ -52,15 +56,20 @@ export function stake() {
   return undefined;
 }
 
-export function claimRewards() {
-  const amount = Number(state.claimable);
+function nothingToClaim() {
+  runtimeLog('Claim requested but no rewards are ready yet');
+  toast('No claimable rewards yet', 'error');
+  runHook('render:feeds', state);
+}
+
+export async function claimRewards() {
+  if (!showsAtSixDecimals(Number(state.claimable))) return nothingToClaim();
+  // What is claimed is what the book holds when the claim's turn comes.
+  const amount = await claimAll();
   if (!showsAtSixDecimals(amount)) {
-    runtimeLog('Claim requested but no rewards are ready yet');
-    toast('No claimable rewards yet', 'error');
-    runHook('render:feeds', state);
-    return;
+    render();
+    return nothingToClaim();
   }
-  claimAll();
   const message = `Claimed ${amount.toFixed(6)} VELT`;
   runtimeLog(message);
   toast(message, 'success');

@@ -30,9 +30,11 @@ function setActive(active, nowPaused) {
   storage.set('veltclick_paused', nowPaused ? 'true' : 'false');
 }
 
-export function startVeltClick() {
-  // A running node is not staked for again by a second press.
-  if (state.veltclickActive) return;
+let starting = false;
+
+export async function startVeltClick() {
+  // A running node (or one being started) is not staked for again by a second press.
+  if (state.veltclickActive || starting) return;
   const field = byId('veltclickStake');
   const text = String(field?.value ?? '').trim();
   const amount = text === '' ? NaN : Number(text);
@@ -40,7 +42,14 @@ export function startVeltClick() {
   if (refusal) showFieldError(field, stakeRefusalText(refusal));
   if (refusal === 'minimum') return alert('Minimum stake is 0.1 VELT');
   if (refusal === 'balance') return alert('Insufficient balance');
-  moveToStake(amount, 'veltclick');
+  starting = true;
+  const staked = await moveToStake(amount, 'veltclick').finally(() => {
+    starting = false;
+  });
+  if (!staked) {
+    render();
+    return alert('Insufficient balance');
+  }
   state.veltclickStake = (Number.isFinite(state.veltclickStake) ? state.veltclickStake : 0) + amount;
   storage.set('veltclick_stake', state.veltclickStake);
   setActive(true, false);

@@ -54,10 +54,10 @@ const postActivation = (body) =>
 // activation reaches it, pays it for good.
 function creditLocalReward(code) {
   const { amount } = calculateReferralReward('referee');
-  pendingCredit('referral', `${code}:local`, amount);
+  return pendingCredit('referral', `${code}:local`, amount);
 }
 
-function activateLocally(parsed, entered, referrer) {
+async function activateLocally(parsed, entered, referrer) {
   storePendingActivation({
     wallet: state.address,
     code: parsed.code,
@@ -68,7 +68,7 @@ function activateLocally(parsed, entered, referrer) {
     createdAt: Date.now(),
   });
   markActivated(parsed.code);
-  creditLocalReward(parsed.code);
+  await creditLocalReward(parsed.code);
   render();
   return { offline: true, activatedCode: parsed.code, referrerWallet: referrer.wallet };
 }
@@ -97,7 +97,7 @@ async function activate(entered) {
   markActivated(text(summary.activatedCode) || text(body.activatedCode) || parsed.code);
   dropPendingActivation();
   if (text(summary.ownCode)) storeOwnCode(summary.ownCode, state.address);
-  applyBackendRewardDelta('referral', total, `referral:${parsed.code}`);
+  await applyBackendRewardDelta('referral', total, `referral:${parsed.code}`);
   render();
   return answer;
 }
@@ -136,7 +136,7 @@ export async function syncReferralStatus() {
     if (REFUSALS.has(code)) {
       console.warn('The server refused the referral activation made offline', code);
       dropPendingActivation();
-      dropPending('referral', 'activation_refused');
+      await dropPending('referral', 'activation_refused');
     } else if (!isOffline(code)) {
       throw err;
     }
@@ -160,8 +160,8 @@ export async function syncReferralStatus() {
   storeMembers(referrals);
   if (text(answer.activatedCode)) markActivated(answer.activatedCode);
   else clearActivation();
-  applyBackendRewardDelta('referral', total, 'backend_referral');
+  await applyBackendRewardDelta('referral', total, 'backend_referral');
   // With no activation left to send, the server's total says what stands.
-  if (!readPendingActivation()) dropPending('referral');
+  if (!readPendingActivation()) await dropPending('referral');
   return true;
 }

@@ -208,10 +208,15 @@ function countCapacity(add) {
   attempt.capacityCounted = true;
 }
 
-function count(add, stake) {
+// False when the stake was refused (another page spent the balance first):
+// then nothing counts.
+async function count(add, stake) {
   attempt = { add, stake, capacityCounted: false };
   countCapacity(add);
-  if (stake > 0) stakeFromFree(stake, 'storage');
+  if (!(stake > 0) || (await stakeFromFree(stake, 'storage'))) return true;
+  takeBackCapacity();
+  newAttempt();
+  return false;
 }
 
 function takeBackCapacity() {
@@ -278,6 +283,11 @@ async function carryThrough(add, stake) {
   closeStorageModal();
 }
 
+function refuseStake() {
+  showFieldError(byId('stakeInput'), `Stake: more than your balance of ${groupedVelt(state.balance, 2)}`);
+  alert('Insufficient balance');
+}
+
 export async function confirmStorage() {
   if (allocating) return;
   const add = amountIn('storageInput');
@@ -292,15 +302,14 @@ export async function confirmStorage() {
     return;
   }
   const retry = attempt !== null && attempt.add === add && attempt.stake === stake;
-  if (!retry && stake > Number(state.balance)) {
-    showFieldError(byId('stakeInput'), `Stake: more than your balance of ${groupedVelt(state.balance, 2)}`);
-    alert('Insufficient balance');
-    return;
-  }
+  if (!retry && stake > Number(state.balance)) return refuseStake();
   // A typed folder is checked before anything counts.
   if (typedFolderPending() && !(await useTypedFolder())) return;
-  if (!retry) count(add, stake);
-  else if (!attempt.capacityCounted) countCapacity(add);
+  if (!retry && !(await count(add, stake))) {
+    render();
+    return refuseStake();
+  }
+  if (retry && !attempt.capacityCounted) countCapacity(add);
   render();
   allocating = true;
   const done = showBusy(byId('confirmStorageBtn'), 'Allocating…');

@@ -191,21 +191,21 @@ const completing = new Set(); // task ids whose completion is on its way
 
 const finite = (value) => typeof value === 'number' && Number.isFinite(value);
 
-function creditLocally(task) {
+async function creditLocally(task) {
   const reward = calculateTaskReward(task);
   const amount = reward ? reward.amount : 0;
   // Granted without the network: pending until the network answers.
-  if (amount > 0) pendingCredit('task', task.id, amount);
+  if (amount > 0) await pendingCredit('task', task.id, amount);
   toast(`${task.title} completed in local desktop mode`, 'success');
 }
 
-function creditFromAnswer(task, body, total) {
+async function creditFromAnswer(task, body, total) {
   if (body.alreadyCompleted === true) {
     // Credited before: the running total is only brought up to date.
     if (record(body.wallet).taskRewards != null) setCreditedBackendReward('task', total);
     return;
   }
-  applyBackendRewardDelta('task', total, `task:${task.id}`);
+  await applyBackendRewardDelta('task', total, `task:${task.id}`);
   toast(`${task.title} completed`, 'success');
 }
 
@@ -233,8 +233,8 @@ export async function completeTask(id) {
     const total = remote ? rewardTotal(record(answer).wallet, 'taskRewards') : 0;
     const completedAt = record(record(answer).task).completedAt;
     taskRecords.recordCompleted(id, finite(completedAt) ? completedAt : Date.now());
-    if (remote) creditFromAnswer(task, record(answer), total);
-    else creditLocally(task);
+    if (remote) await creditFromAnswer(task, record(answer), total);
+    else await creditLocally(task);
   } finally {
     completing.delete(id);
   }
@@ -274,9 +274,9 @@ export async function syncTasksFromBackend() {
   if (state.address !== address || network() !== asked) return;
   const total = rewardTotal(answer.rewards, 'task');
   taskRecords.replaceCompleted(completedFromSync(answer.tasks));
-  applyBackendRewardDelta('task', total, 'backend_tasks');
+  await applyBackendRewardDelta('task', total, 'backend_tasks');
   // The server's list and total say what stands: a task credited without it is dropped.
-  dropPending('task');
+  await dropPending('task');
   rehydrateTasksUI();
   render();
 }

@@ -53,7 +53,7 @@ export async function syncFaucetQuota() {
   return faucet;
 }
 
-function creditLocally() {
+async function creditLocally() {
   const count = localCount();
   if (count >= LOCAL_QUOTA) {
     toast('Testnet faucet limit reached for this wallet on this device', 'error');
@@ -64,7 +64,7 @@ function creditLocally() {
     return;
   }
   // The network never gave it: it is pending, apart from the funds.
-  pendingCredit('faucet', 'local_testnet', 1);
+  await pendingCredit('faucet', 'local_testnet', 1);
   storage.set(localCountKey(), count + 1);
   state.faucetMaxRequests = LOCAL_QUOTA;
   state.faucetRemaining = LOCAL_QUOTA - (count + 1);
@@ -134,9 +134,8 @@ export async function requestTestnetFaucet() {
     render();
   }
   unsettled = null;
-  // Credited to the book it was asked for; one no longer open learns of it
-  // at its next sync.
-  if (state.address === body.address && network() === body.network) faucetConfirmed(credit.balance, body.amount);
+  // Credited to the book it was asked for, open or not.
+  await faucetConfirmed(credit.balance, body.amount, { network: body.network, address: body.address });
   state.faucetMaxRequests = credit.maxRequests;
   state.faucetRemaining = credit.remaining;
   runtimeLog('Testnet faucet credited from backend');

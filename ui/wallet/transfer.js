@@ -142,7 +142,7 @@ async function send(recipient, amount) {
     throw err;
   }
   forgetUnconfirmed(sent.address, sent.network);
-  confirmTransfer(accepted, sent);
+  await confirmTransfer(accepted, sent);
   return undefined;
 }
 
@@ -158,7 +158,7 @@ async function settle(pending, account) {
     accepted = { balance: amountField(account, 'balance', null) ?? pending.available - pending.amount, txId: null };
   }
   forgetUnconfirmed(pending.address, pending.network);
-  confirmTransfer(accepted, pending);
+  await confirmTransfer(accepted, pending);
 }
 
 // The network's acceptance, read in full before anything changes.
@@ -172,9 +172,9 @@ function readAccepted(answer, { amount, available }) {
 }
 
 // The network accepted the transfer: from here nothing is reported as its failure.
-function confirmTransfer({ balance, txId }, { recipient, amount, address, network: sentOn }) {
-  // Written to the book it was sent from; one no longer open learns of it at its next sync.
-  if (state.address === address && network() === sentOn) transferConfirmed({ recipient, amount, txId, balance });
+async function confirmTransfer({ balance, txId }, { recipient, amount, address, network: sentOn }) {
+  // Written to the book it was sent from, open or not.
+  await transferConfirmed({ recipient, amount, txId, balance }, { network: sentOn, address });
   runtimeLog(txId ? `Submitted on-chain transfer ${txId}` : 'Submitted on-chain transfer');
   for (const field of [byId('sendAddress'), byId('sendAmount')]) if (field) field.value = '';
   render();

@@ -4,7 +4,7 @@
 import { amountField, apiUrl, canUseRemoteApi, countField, fetchJson, MAX_VELT, record } from './api.js';
 import { registerFeature } from '../core/features.js';
 import { addHook } from '../core/hooks.js';
-import { networkBalance, networkReward } from '../core/money.js';
+import { networkBalance, networkRewardTotal } from '../core/money.js';
 import { render } from '../view/render.js';
 import { runtimeLog } from '../view/runtime-log.js';
 import { state } from '../core/state.js';
@@ -19,13 +19,14 @@ export async function syncLedgerAccount({ applyBalance = true, ...options } = {}
   if (!state.address || !canUseRemoteApi()) return undefined;
   const query = { action: 'account', address: state.address, network: network() };
   const address = state.address;
+  const askedAt = Date.now();
   const answer = await fetchJson(apiUrl('/api/ledger', query), options);
   const account = record(record(answer).account);
   // Both are read before anything changes: a transfer builds on both.
   const balance = amountField(account, 'balance', null);
   countField(account, 'nonce', 0);
-  // An answer for a wallet or network no longer open changes nothing.
-  if (applyBalance && balance !== null && state.address === address && network() === query.network) networkBalance(balance);
+  // The answer goes to the book it was asked for, behind anything confirmed since it was asked.
+  if (applyBalance && balance !== null) await networkBalance(balance, askedAt, { network: query.network, address });
   render();
   return account;
 }
@@ -41,13 +42,13 @@ export function setCreditedBackendReward(type, total) {
 }
 
 // Adds what the backend's running total has grown by since it was last
-// credited; a total that shrinks takes nothing back.
-export function applyBackendRewardDelta(type, total, source) {
+// credited (the total kept with the credit, in one write); a total that
+// shrinks takes nothing back. Resolves with what was credited.
+export async function applyBackendRewardDelta(type, total, source) {
   if (typeof total !== 'number' || !Number.isFinite(total) || total < 0 || total > MAX_VELT) return 0;
-  const delta = Math.round((total - getCreditedBackendReward(type)) * 1e6) / 1e6;
+  const delta = await networkRewardTotal(type, source, total, creditKey(type));
   if (!(delta > 0)) return 0;
-  networkReward(type, source, delta);
-  setCreditedBackendReward(type, total);
+  render();
   runtimeLog(`Reward pending +${delta.toFixed(6)} VELT from ${type}. Claimable ${Number(state.claimable || 0).toFixed(6)} VELT`);
   return delta;
 }
