@@ -6,7 +6,7 @@
 // rest of the page's life, whether the node runs or not.
 import { claimTaskSafely, isDatabaseKey, isSubscription, touchNode, watchChildren, writeNode } from './firebase.js';
 import { registerFeature } from './core/features.js';
-import { pageBridge } from './core/host.js';
+import { isDesktopMode } from './core/host.js';
 import { pageOrigin, remoteCallAllowed } from './webapi/remote-call.js';
 import { storage } from './core/store.js';
 
@@ -61,7 +61,7 @@ async function register(nodeId) {
       nodeId,
       wallet: storage.get('wallet_address') || null,
       storageGB: storageGB(),
-      platform: pageBridge() ? 'desktop' : 'web',
+      platform: isDesktopMode() ? 'desktop' : 'web',
       network: storage.get('network') || 'testnet',
     }),
   });

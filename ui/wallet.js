@@ -4,7 +4,7 @@
 // secret key in the page), in web mode the web wallet (a page-made secret
 // kept encrypted under the PIN).
 import { registerFeature } from './core/features.js';
-import { hostInvoke } from './core/host.js';
+import { isDesktopMode } from './core/host.js';
 import { runHook } from './core/hooks.js';
 import { storage as store } from './core/store.js';
 import { hostWallet } from './wallet/wallet-host.js';
@@ -16,7 +16,7 @@ export {
   webSignature,
 } from './wallet/wallet-web.js';
 
-const half = () => (hostInvoke() ? hostWallet : webWallet);
+const half = () => (isDesktopMode() ? hostWallet : webWallet);
 
 // A recovery secret as typed, or a record carrying one.
 function pickSecret(data) {

@@ -9,7 +9,7 @@
 // the engine under that name.
 import { P2P } from './p2p.js';
 import { registerFeature } from './core/features.js';
-import { hostInvoke, pageBridge } from './core/host.js';
+import { callHost, isDesktopMode } from './core/host.js';
 import { accrueNodeReward } from './core/money.js';
 import { remoteCallAllowed } from './webapi/remote-call.js';
 import { storage } from './core/store.js';
@@ -68,7 +68,7 @@ export const NodeIdentity = {
       stake: finite(s.staked),
       uptime: finite(s.uptime),
       version: NODE_VERSION,
-      platform: pageBridge() ? 'desktop' : 'web',
+      platform: isDesktopMode() ? 'desktop' : 'web',
       timestamp: Date.now(),
     };
   },
@@ -192,9 +192,8 @@ async function sendHeartbeat() {
 let hostCommands = Promise.resolve();
 
 function tellHost(command) {
-  const invoke = hostInvoke();
-  if (!invoke) return;
-  hostCommands = hostCommands.then(() => invoke(command)).catch(() => {});
+  if (!isDesktopMode()) return;
+  hostCommands = hostCommands.then(() => callHost(command)).catch(() => {});
 }
 
 // --- the tick ---------------------------------------------------------------

@@ -25,14 +25,15 @@ std::string read_source(const std::string& rel) {
   return s.str();
 }
 
-// The quoted names of one `export const NAME = Object.freeze([...])` list.
-std::vector<std::string> declared(const std::string& text, const std::string& list) {
+// The quoted names of one `export const NAME = Object.freeze([...])` list
+// (error codes: upper case).
+std::vector<std::string> declared(const std::string& text, const std::string& list, bool codes = false) {
   const auto start = text.find("export const " + list + " = ");
   if (start == std::string::npos) return {};
   const auto end = text.find("]);", start);
   const std::string body = text.substr(start, end - start);
   std::vector<std::string> names;
-  const std::regex quoted("'([a-z_]+(?:[:|][a-z_-]+)*)'");
+  const std::regex quoted(codes ? "'([A-Z0-9_]+)'" : "'([a-z_]+(?:[:|][a-z_-]+)*)'");
   for (std::sregex_iterator it(body.begin(), body.end(), quoted), stop; it != stop; ++it) names.push_back((*it)[1]);
   return names;
 }
@@ -63,6 +64,15 @@ TEST(HostContract, EveryEventThePagesListenToIsOneTheHostSends) {
                            read_source("host/books/books.h") + read_source("host/app/tray_actions.h") +
                            read_source("host/shell/gtk/desktop_app.cpp");
   for (const auto& name : events) EXPECT_NE(sent.find("\"" + name + "\""), std::string::npos) << name << " is sent by no one";
+}
+
+TEST(HostContract, EveryErrorCodeThePagesTellApartIsOneTheHostAnswers) {
+  const auto codes = declared(read_source("ui/core/host-contract.js"), "HOST_ERRORS", true);
+  ASSERT_GE(codes.size(), 15u);
+  const std::string answered = read_source("host/books/books_errors.h") + read_source("host/wallet/wallet_errors.h") +
+                               read_source("host/storage/storage_errors.h");
+  for (const auto& code : codes)
+    EXPECT_NE(answered.find("\"" + code), std::string::npos) << code << " is answered by no command";
 }
 
 }  // namespace

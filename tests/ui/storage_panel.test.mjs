@@ -213,7 +213,7 @@ describe('storage panel against the test network', () => {
       // Asked again meanwhile (a node start, another press): one more index follows, not one each.
       await page.evaluate(() => { window.syncStorageManifest(); window.syncStorageManifest(); });
       // The host answers its node commands and the page switches tabs while it indexes.
-      const key = await page.evaluate(() => window.invokeSafe('get_node_public_key'));
+      const key = await page.evaluate(() => window.callHost('get_node_public_key'));
       assert.match(key, /^[A-Za-z0-9+/]{43}=$/);
       await openTab(page, 'wallet');
       assert.equal(await page.evaluate(() => document.querySelector('.tab.active').id), 'wallet');

@@ -1,7 +1,9 @@
 // What the pages and the desktop host agree on, declared once: the host's
-// commands the pages call, and the host's events they listen to. The host's
-// tests check every command against its command table (and that the pages
-// may call it); the page units check that the pages name no other.
+// commands the pages call, the host's events they listen to, and the
+// host's error codes they tell apart. The host's tests check every command
+// against its command table (and that the pages may call it), every event
+// and code against what the host sends; the page units check that the
+// pages name no other.
 export const HOST_COMMANDS = Object.freeze([
   // the wallet (and the two the window's shell answers beside it)
   'wallet_create', 'wallet_recover', 'wallet_check_phrase', 'wallet_backup_keystore', 'wallet_public_key',
@@ -25,3 +27,18 @@ export const HOST_COMMANDS = Object.freeze([
 export const REFUSED_TO_PAGES = Object.freeze(['plugin:dialog|message', 'plugin:dialog|confirm']);
 
 export const HOST_EVENTS = Object.freeze(['node:tick', 'node:proof', 'store:changed', 'tray:toggle-node', 'updater:progress']);
+
+// Those ending in _ are followed by a number: the seconds to wait, the
+// gigabytes the folder has.
+export const HOST_ERRORS = Object.freeze([
+  // the page store
+  'STORE_UNAVAILABLE', 'STORE_DAMAGED', 'STORE_DISK_FULL', 'STORE_STALE',
+  // the wallet and its keystore
+  'NO_WALLET', 'DECRYPT_FAIL', 'PIN_WAIT_', 'PIN_ATTEMPT_NOT_RECORDED',
+  'BACKUP_PATH_NOT_ABSOLUTE', 'BACKUP_FOLDER_MISSING', 'BACKUP_FILE_EXISTS',
+  // the storage folder
+  'STORAGE_PATH_REQUIRED', 'NOT_A_FOLDER', 'FOLDER_NOT_WRITABLE', 'FOLDER_NOT_ABSOLUTE', 'FOLDER_NAME_NOT_UTF8',
+  'NOT_ENOUGH_SPACE_',
+  // the native dialogs
+  'NO_NATIVE_DIALOG', 'DIALOG_CANCELLED',
+]);

@@ -3,7 +3,7 @@
 // "none" while the wallet is locked); and the tray's Start/Stop node item,
 // which starts or stops the storage node as its own buttons do.
 import { registerFeature } from '../core/features.js';
-import { invokeSafe, isDesktopMode, pageBridge } from '../core/host.js';
+import { callHost, inDesktopWindow, onHostEvent } from '../core/host.js';
 import { state } from '../core/state.js';
 
 const CHECK_MS = 5000;
@@ -14,12 +14,12 @@ const shownBalance = () => (state.address && Number.isFinite(Number(state.balanc
 
 // Only the program's own window has a tray; a browser's tab through the
 // headless bridge sends nothing.
-const hasTray = () => isDesktopMode() && pageBridge()?.shell === 'window';
+const hasTray = inDesktopWindow;
 
 export function publishTrayStatus(balance = shownBalance()) {
   if (!hasTray() || balance === sent) return;
   sent = balance;
-  invokeSafe('tray_status', { balance }).catch((err) => console.warn('The tray status was not sent', err));
+  callHost('tray_status', { balance }).catch((err) => console.warn('The tray status was not sent', err));
 }
 
 function startTrayStatus() {
@@ -29,15 +29,12 @@ function startTrayStatus() {
 
 const dashboardShown = () => document.getElementById('dashboard')?.style.display === 'flex';
 
-const bridge = pageBridge();
-if (bridge && bridge.event && typeof bridge.event.listen === 'function') {
-  // Start as the storage toggle starts it; stop as its Stop button does.
-  Promise.resolve(bridge.event.listen('tray:toggle-node', () => {
-    if (!dashboardShown()) return;
-    const action = state.nodeRunning ? window.stopStorageTask : window.toggleStorage;
-    if (typeof action === 'function') action();
-  })).catch((err) => console.warn('Host event tray:toggle-node is not received', err));
-}
+// Start as the storage toggle starts it; stop as its Stop button does.
+onHostEvent('tray:toggle-node', () => {
+  if (!dashboardShown()) return;
+  const action = state.nodeRunning ? window.stopStorageTask : window.toggleStorage;
+  if (typeof action === 'function') action();
+});
 
 // A page that starts (at the lock screen) has no wallet open yet.
 publishTrayStatus(null);

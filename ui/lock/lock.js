@@ -6,7 +6,7 @@ import { uiConfirm } from '../view/dialogs.js';
 import { clearFieldError, showFieldError } from '../view/field-errors.js';
 import { forgetPhraseCheck, startPhraseCheck } from './phrase-check.js';
 import { toast } from '../view/toasts.js';
-import { invokeSafe, isDesktopMode, isPin } from '../core/host.js';
+import { callHost, isDesktopMode, isPin } from '../core/host.js';
 import { closeBook } from '../core/money.js';
 import { hydrate } from '../core/state.js';
 import { reloadWhenKept, storage } from '../core/store.js';
@@ -279,7 +279,7 @@ export async function logout() {
   storage.del('node_running');
   storage.del('storage_paused');
   if (isDesktopMode()) {
-    const stopped = invokeSafe('node_stop').catch((err) => console.warn('The host did not stop the node', err));
+    const stopped = callHost('node_stop').catch((err) => console.warn('The host did not stop the node', err));
     await Promise.race([stopped, new Promise((resolve) => setTimeout(resolve, 2000))]);
   }
   reloadWhenKept();

@@ -4,7 +4,7 @@
 import { getApiBase } from '../webapi/api.js';
 import { registerFeature } from '../core/features.js';
 import { toast } from '../view/toasts.js';
-import { invokeSafe, isDesktopMode } from '../core/host.js';
+import { callHost, isDesktopMode } from '../core/host.js';
 import { render, renderSnapshot } from '../view/render.js';
 import { runtimeLog } from '../view/runtime-log.js';
 import { syncStorageManifest } from '../storage/storage-index.js';
@@ -25,7 +25,7 @@ export const meetsMinimum = (amount, minimum = MIN_STAKE) => Number(amount) + 1e
 let hostCommands = Promise.resolve();
 function tellHost(command) {
   if (!isDesktopMode()) return;
-  hostCommands = hostCommands.then(() => invokeSafe(command)).catch((err) => console.warn(`The host did not take ${command}`, err));
+  hostCommands = hostCommands.then(() => callHost(command)).catch((err) => console.warn(`The host did not take ${command}`, err));
 }
 
 // The network registry adapter, started when the node starts; a start that

@@ -4,7 +4,7 @@
 // the facade other modules log and start the node through.
 import { record } from '../webapi/api.js';
 import { registerFeature } from '../core/features.js';
-import { pageBridge } from '../core/host.js';
+import { onHostEvent } from '../core/host.js';
 import { startNode, stopNode } from './node-controls.js';
 import { render, updateUI } from '../view/render.js';
 import { runtimeLog } from '../view/runtime-log.js';
@@ -54,12 +54,7 @@ export function clearNodeLogs() {
 
 window.addEventListener('node:runtime-log', onRuntimeLog);
 
-// The host's events, in desktop mode, for as long as the page lives.
-const bridge = pageBridge();
-if (bridge && bridge.event && typeof bridge.event.listen === 'function') {
-  const listen = (name, handler) =>
-    Promise.resolve(bridge.event.listen(name, handler)).catch((err) => console.warn(`Host event ${name} is not received`, err));
-  listen('node:tick', () => NodeRuntime.backgroundTick());
-}
+// The host's beat, in desktop mode, for as long as the page lives.
+onHostEvent('node:tick', () => NodeRuntime.backgroundTick());
 
 registerFeature({ actions: { clearNodeLogs }, facilities: { NodeRuntime } });

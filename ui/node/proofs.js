@@ -7,7 +7,7 @@
 // - the dashboard's copy: the proof whole under `hash`, with the node id,
 //   the network and the time, to the selected network's built-in API base.
 import { apiUrl, fetchJson, jsonPost } from '../webapi/api.js';
-import { pageBridge } from '../core/host.js';
+import { onHostEvent } from '../core/host.js';
 import { reportUiError } from '../core/report.js';
 import { normalizeApiBase } from '../webapi/ledger-text.js';
 import { remoteCallAllowed } from '../webapi/remote-call.js';
@@ -47,8 +47,4 @@ export function submitProof(payload) {
 }
 
 // The host's proofs, in desktop mode, for as long as the page lives.
-const bridge = pageBridge();
-if (bridge && bridge.event && typeof bridge.event.listen === 'function') {
-  Promise.resolve(bridge.event.listen('node:proof', (event) => submitProof(event ? event.payload : undefined))).catch((err) =>
-    console.warn('Node proofs will not be submitted', err));
-}
+onHostEvent('node:proof', (payload) => submitProof(payload));

@@ -6,7 +6,7 @@
 // through the headless bridge with the browser's notifications, once the
 // person allowed them.
 import { registerFeature } from '../core/features.js';
-import { invokeSafe, isDesktopMode, pageBridge } from '../core/host.js';
+import { callHost, inDesktopWindow } from '../core/host.js';
 import { showsAtSixDecimals } from '../core/format.js';
 import { state, watch } from '../core/state.js';
 import { readSettings } from './settings-store.js';
@@ -17,14 +17,14 @@ export const REWARDS_NOTICE_GAP_MS = 60 * 60 * 1000;
 const CHECK_MS = 20_000;
 
 const enabled = () => readSettings().preferences.notifications === true;
-const inWindow = () => isDesktopMode() && pageBridge()?.shell === 'window';
+const inWindow = inDesktopWindow;
 const browserNotices = () => typeof window.Notification === 'function';
 
 // Shows one notification, or nothing when they are off or not allowed.
 export function notifyUser(title, body) {
   if (!enabled()) return;
   if (inWindow()) {
-    invokeSafe('notify', { title, body }).catch((err) => console.warn('The notification was not shown', err));
+    callHost('notify', { title, body }).catch((err) => console.warn('The notification was not shown', err));
   } else if (browserNotices() && window.Notification.permission === 'granted') {
     try {
       new window.Notification(title, { body });

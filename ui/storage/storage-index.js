@@ -6,7 +6,7 @@ import { showBusy } from '../view/busy.js';
 import { registerFeature } from '../core/features.js';
 import { toast } from '../view/toasts.js';
 import { formatBytes } from '../core/format.js';
-import { invokeSafe, isDesktopMode } from '../core/host.js';
+import { callHost, isDesktopMode } from '../core/host.js';
 import { render } from '../view/render.js';
 import { runtimeLog } from '../view/runtime-log.js';
 import { state } from '../core/state.js';
@@ -79,7 +79,7 @@ async function indexLocally() {
     runtimeLog('Storage index sync skipped because no storage folder is allocated');
     return undefined;
   }
-  const files = await invokeSafe('storage_index_files');
+  const files = await callHost('storage_index_files');
   if (!Array.isArray(files)) {
     runtimeLog('Storage index unavailable: file scan failed');
     return undefined;

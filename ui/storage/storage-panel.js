@@ -6,7 +6,7 @@ import { alert } from '../view/dialogs.js';
 import { clearFieldError, showFieldError } from '../view/field-errors.js';
 import { openExternal } from '../view/links.js';
 import { toast } from '../view/toasts.js';
-import { failureText, invokeSafe, isDesktopMode } from '../core/host.js';
+import { callHost, failureText, isDesktopMode } from '../core/host.js';
 import { showTab } from '../view/navigation.js';
 import { stakeFromFree } from '../core/money.js';
 import { render } from '../view/render.js';
@@ -106,7 +106,7 @@ async function useTypedFolder() {
   clearFieldError(input);
   let folder;
   try {
-    folder = await invokeSafe('storage_check_folder', { path: String(input.value).trim() });
+    folder = await callHost('storage_check_folder', { path: String(input.value).trim() });
   } catch (err) {
     showFieldError(input, FOLDER_PROBLEMS[failureText(err)] ?? `Folder: ${failureText(err)}`);
     input.focus();
@@ -133,7 +133,7 @@ export async function pickStorageFolder() {
   }
   let folder;
   try {
-    folder = await invokeSafe('pick_storage_folder');
+    folder = await callHost('pick_storage_folder');
   } catch (err) {
     const code = failureText(err);
     if (code === 'NO_NATIVE_DIALOG') {
@@ -170,7 +170,7 @@ export async function openStorageFolder() {
   }
   try {
     if (isDesktopMode()) {
-      await invokeSafe('open_storage_folder', { path: folder });
+      await callHost('open_storage_folder', { path: folder });
       runtimeLog(`Opened storage folder ${folder}`);
     } else {
       await openExternal(folder);
@@ -241,7 +241,7 @@ async function allocateOnHost() {
   }
   let answer;
   try {
-    answer = await invokeSafe('storage_allocate', { capacityGb: Math.round(Number(state.storage)), path: folder });
+    answer = await callHost('storage_allocate', { capacityGb: Math.round(Number(state.storage)), path: folder });
   } catch (err) {
     const room = /^NOT_ENOUGH_SPACE_(\d+)$/.exec(failureText(err));
     const message = room

@@ -2,7 +2,7 @@
 // dashboard's start and after an allocation.
 import { addHook } from '../core/hooks.js';
 import { registerFeature } from '../core/features.js';
-import { invokeSafe, isDesktopMode } from '../core/host.js';
+import { callHost, isDesktopMode } from '../core/host.js';
 import { render, updateUI } from '../view/render.js';
 import { isCount, loadRemoteStorageManifest, syncStorageManifest } from './storage-index.js';
 import { updateStorageUI } from './storage-labels.js';
@@ -50,7 +50,7 @@ export async function loadStorageStatus() {
     await loadRemoteStorageManifest();
     return;
   }
-  const answer = await invokeSafe('storage_status');
+  const answer = await callHost('storage_status');
   if (answer === undefined || answer === null) {
     const folder = storage.get('storage_path');
     if (folder) {

@@ -3,7 +3,7 @@
 // under the PIN, saved where the person chooses. The PIN is checked before
 // anything else; without a save dialog (the headless bridge) the person
 // types the file's path and the host checks it.
-import { failureText, invokeSafe, isPin } from '../core/host.js';
+import { callHost, failureText, isPin } from '../core/host.js';
 import { askChoice, openModal } from '../view/dialogs.js';
 import { runtimeLog } from '../view/runtime-log.js';
 import { toast } from '../view/toasts.js';
@@ -42,7 +42,7 @@ async function askForPath(pin) {
     confirmLabel: 'Save Backup',
     check: async (typed) => {
       try {
-        path = await invokeSafe('wallet_backup_keystore', { pin, path: typed.trim() });
+        path = await callHost('wallet_backup_keystore', { pin, path: typed.trim() });
         return null;
       } catch (err) {
         return backupPathProblem(failureText(err));
@@ -63,7 +63,7 @@ export async function offerKeystoreBackup() {
   }
   let path;
   try {
-    path = await invokeSafe('wallet_backup_keystore', { pin });
+    path = await callHost('wallet_backup_keystore', { pin });
   } catch (err) {
     const code = failureText(err);
     if (code === 'NO_NATIVE_DIALOG') return askForPath(pin);

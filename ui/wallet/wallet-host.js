@@ -1,17 +1,9 @@
 // The host wallet, for the pages inside the desktop host: every operation is
 // one of the host's wallet commands, and no secret key exists in the page.
-import { hostInvoke } from '../core/host.js';
+import { callHost as host } from '../core/host.js';
 import { storage as store } from '../core/store.js';
 import { WALLET_KEY as KEY, openVault } from './wallet-vault.js';
 import { decryptPayload } from './wallet-web.js';
-
-// The command's answer or the host's error text, unchanged. The page bridge
-// is looked up at every command.
-async function host(command, args) {
-  const invoke = hostInvoke();
-  if (!invoke) throw new Error(`Not running inside the desktop host: "${command}" was not sent`);
-  return invoke(command, args);
-}
 
 export const hostWallet = {
   async create(pin) {

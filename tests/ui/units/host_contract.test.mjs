@@ -17,7 +17,7 @@ function sources(folder, pattern) {
 const pageCode = [...sources('ui', /\.js$/), ...sources('host/shell', /\.js$/)]
   .map((file) => [file, fs.readFileSync(file, 'utf8')]);
 
-// Calls with a literal name: invoke('x'), invokeSafe('x'), host('x'), listen('x').
+// Calls with a literal name: invoke('x'), callHost('x'), host('x'), listen('x'), onHostEvent('x').
 const named = (call) => {
   const found = new Map();
   const pattern = new RegExp(`\\b(?:${call})\\(\\s*'([^']+)'`, 'g');
@@ -26,7 +26,7 @@ const named = (call) => {
 };
 
 test('every host command a page calls is in the contract', () => {
-  const called = named('invoke|invokeSafe|host|hostCommand');
+  const called = named('invoke|callHost|host|hostCommand');
   // The node controls name their commands in a table of their own.
   for (const command of ['node_start', 'node_stop', 'node_pause', 'node_resume']) called.set(command, 'ui/node/node-controls.js');
   assert.ok(called.size > 20, `found ${called.size}`);
@@ -36,7 +36,7 @@ test('every host command a page calls is in the contract', () => {
 });
 
 test('every host event a page listens to is in the contract', () => {
-  const listened = named('listen');
+  const listened = named('listen|onHostEvent');
   assert.ok(listened.size >= 4);
   for (const [name, file] of listened) assert.ok(HOST_EVENTS.includes(name), `${file} listens to ${name}, which the contract does not list`);
 });

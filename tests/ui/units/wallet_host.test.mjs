@@ -22,7 +22,8 @@ test('with a page bridge every call is a host command and no secret reaches the 
 
   assert.deepEqual(await NodeWallet.create('123456'), { mnemonic: PHRASE, address: '0xabc' });
   assert.equal(localStorage.getItem('wallet_unlocked'), null, 'created, not yet backed up');
-  await assert.rejects(NodeWallet.unlock('000000'), (e) => e === 'Wrong PIN or corrupt keystore');
+  // The host's failure arrives typed, with its text as the code.
+  await assert.rejects(NodeWallet.unlock('000000'), (e) => e.name === 'HostError' && e.code === 'Wrong PIN or corrupt keystore' && e.command === 'wallet_load');
   assert.equal(await NodeWallet.unlock('123456'), '0xabc');
   assert.equal(localStorage.getItem('wallet_unlocked'), '1');
   assert.equal(await NodeWallet.recover({ mnemonic: PHRASE }, '654321'), '0xdef');
