@@ -107,11 +107,12 @@ export function rereadRuntimeFields() {
 }
 
 // Completes the state for an unlocked wallet: its money is its book's on
-// the selected network.
+// the selected network. Resolves once that book is kept and shown.
 export function hydrate(address) {
   state.address = address || '';
-  openBook();
+  const opened = openBook();
   state.storage = readNumber('storage', 25);
+  return opened;
 }
 
 export function getNetworkConfig() {

@@ -14,7 +14,7 @@ export const NetworkManager = {
     const next = state.network === 'testnet' ? 'mainnet' : 'testnet';
     state.network = next;
     storage.set('network', next);
-    openBook();
+    await openBook();
     render();
     renderNetwork();
     runHookAsync('network:switch', next);

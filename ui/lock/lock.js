@@ -125,7 +125,7 @@ async function finishBackup() {
     NodeWallet.unlockVault();
     display('backupScreen', false);
     byId('mnemonicWords').replaceChildren();
-    hydrate(address);
+    await hydrate(address);
     await continueIntoApp();
     toast('Wallet created successfully', 'success');
   } catch (err) {
@@ -167,7 +167,7 @@ export async function onUnlockWallet() {
     unlocking = false;
   }
   // Past the unlock, a failure is no wrong PIN: it goes to the global report.
-  hydrate(address);
+  await hydrate(address);
   display('auth', false);
   await continueIntoApp();
 }
@@ -258,7 +258,7 @@ async function recoverWallet(phrase, pin) {
     console.error('Recovery failed:', err);
     return toast('Recovery failed', 'error');
   }
-  hydrate(address);
+  await hydrate(address);
   toast('Wallet recovered successfully', 'success');
   await continueIntoApp();
 }

@@ -47,7 +47,7 @@ async function restoreWith(secret, pin) {
     toast('Wallet restore failed', 'error');
     return;
   }
-  hydrate(address);
+  await hydrate(address);
   await continueIntoApp();
   toast('Wallet restored successfully', 'success');
 }
