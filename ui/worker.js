@@ -33,7 +33,13 @@ const engine = {
   state: null,
   apiBase: '',
   timer: null,
+  run: 0, // counts starts and stops: an answer to a request of an earlier run changes nothing
+  lastCounted: null, // the monotonic time running time was last counted up to
 };
+
+// Running time is measured on the page's monotonic clock: a wall-clock step,
+// or a suspend and resume of the computer, is no running time.
+const monotonic = () => performance.now();
 
 const selectedNetwork = () => storage.get('network') || 'testnet';
 
@@ -160,20 +166,29 @@ function postJson(base, path, body) {
   });
 }
 
-// One heartbeat at a time; the network's answer is its acknowledgement.
-let beating = false;
+// One heartbeat at a time; the network's answer is its acknowledgement. An
+// answer that comes after the node stopped (or started again) tells nothing
+// of the run under way, whose own heartbeat goes once it is in.
+let beating = null; // the run whose heartbeat is on its way
+let wanted = false; // a later run's heartbeat waits for it
 async function sendHeartbeat() {
   const base = engine.apiBase;
-  if (!remoteCallAllowed(base) || beating) return;
-  beating = true;
+  if (!remoteCallAllowed(base)) return;
+  if (beating !== null) {
+    if (beating !== engine.run) wanted = true;
+    return;
+  }
+  const run = engine.run;
+  beating = run;
   try {
     let response;
     try {
       response = await postJson(base, '/api/node/heartbeat', { ...NodeIdentity.snapshot(), network: selectedNetwork() });
     } catch {
-      NetworkContact.failed('Heartbeat failed');
+      if (run === engine.run) NetworkContact.failed('Heartbeat failed');
       return;
     }
+    if (run !== engine.run) return;
     if (!response.ok) {
       NetworkContact.failed(`Heartbeat refused (HTTP ${response.status})`);
       return;
@@ -181,7 +196,11 @@ async function sendHeartbeat() {
     NetworkContact.acknowledged();
     log('info', 'Heartbeat sent');
   } finally {
-    beating = false;
+    beating = null;
+    if (wanted) {
+      wanted = false;
+      if (engine.timer !== null) sendHeartbeat();
+    }
   }
 }
 
@@ -204,10 +223,12 @@ function tick() {
   const s = engine.state;
   if (!s || s.nodeRunning !== true) return;
 
-  // A clock set back makes no negative time: uptime, blocks and the reward
-  // only ever grow.
+  // Only time run counts: the elapsed time is the monotonic clock's, so a
+  // clock set forward or back, or a night of suspend, adds nothing.
   const now = Date.now();
-  const elapsed = Math.max(0, (now - finite(s.lastTick, now)) / 1000);
+  const mono = monotonic();
+  const elapsed = Math.max(0, (mono - (engine.lastCounted ?? mono)) / 1000);
+  engine.lastCounted = mono;
   s.lastTick = now;
   s.uptime = finite(s.uptime) + elapsed / 3600;
   s.blocks = finite(s.blocks) + Math.max(1, Math.floor(elapsed / 5));
@@ -261,6 +282,8 @@ export const Worker = {
   start() {
     if (engine.timer !== null) return;
     // Time before a start was no running time: the first tick counts none of it.
+    engine.run += 1;
+    engine.lastCounted = monotonic();
     if (engine.state) {
       engine.state.lastTick = Date.now();
       engine.state._nextHeartbeat = 0;
@@ -276,6 +299,9 @@ export const Worker = {
     if (engine.timer === null) return;
     clearInterval(engine.timer);
     engine.timer = null;
+    engine.run += 1;
+    engine.lastCounted = null;
+    wanted = false;
     P2P.stop();
     if (engine.state) {
       engine.state.networkOfflineSince = null;
@@ -284,6 +310,22 @@ export const Worker = {
     NetworkContact.failures = 0;
     tellHost('node_stop');
     log('info', 'Worker runtime stopped');
+  },
+
+  // Running time the engine has not counted because its ticks were held back
+  // (a throttled page): counted as uptime now, when longer than `silentMs`.
+  // Answers the hours counted (0 when the engine does not run in this page).
+  countSilentTime(silentMs) {
+    const s = engine.state;
+    if (!s || engine.timer === null || engine.lastCounted === null) return 0;
+    const mono = monotonic();
+    const silent = mono - engine.lastCounted;
+    if (!(silent > silentMs)) return 0;
+    engine.lastCounted = mono;
+    s.uptime = finite(s.uptime) + silent / 3600000;
+    s.lastTick = Date.now();
+    storage.set('node_last_tick', s.lastTick);
+    return silent / 3600000;
   },
 
   // Whether the engine reports to a network at all (its API base may be called).

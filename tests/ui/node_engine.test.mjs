@@ -4,6 +4,7 @@
 // server, where only the page's own origin may be called.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
+import http from 'node:http';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
@@ -23,6 +24,13 @@ function watchPage() {
 const engineLog = (page) => page.evaluate(() => window.__engineLog);
 const waitForLog = (page, line, timeout = 15000) =>
   page.waitForFunction((l) => window.__engineLog.includes(l), line, { timeout });
+
+// Polls until the condition holds (ten seconds at most).
+async function until(condition, timeout = 10000) {
+  for (const end = Date.now() + timeout; !condition(); await new Promise((r) => setTimeout(r, 50))) {
+    if (Date.now() > end) throw new Error('timed out waiting');
+  }
+}
 
 const listed = Array.from({ length: 12 }, (_, i) => `ws://10.1.0.${i + 1}:7070`);
 
@@ -110,7 +118,9 @@ describe('node engine and peer list, desktop mode, against the test network', ()
     const seconds = (second.lastTick - first.lastTick) / 1000;
     assert.ok(seconds >= 4.5 && seconds < 7, `the tick came after ${seconds} s`);
     assert.equal(second.blocks, first.blocks + 1);
-    assert.ok(Math.abs(second.uptime - first.uptime - seconds / 3600) < 1e-9);
+    // Counted on the page's monotonic clock: the wall clock's 5 s, within a few milliseconds.
+    const counted = (second.uptime - first.uptime) * 3600;
+    assert.ok(Math.abs(counted - seconds) < 0.05, `uptime grew by ${counted} s, the wall clock by ${seconds} s`);
     const accrued = second.claimable - first.claimable;
     // The worked example: 10 h and 25 GB earn 0.001415 VELT an hour, here for about 5 s.
     assert.ok(accrued > 0.0000015 && accrued < 0.0000025, `accrued ${accrued}`);
@@ -129,6 +139,31 @@ describe('node engine and peer list, desktop mode, against the test network', ()
     );
   });
 
+  test('only time run counts: a clock set a day forward while the node runs adds no uptime and no reward', async () => {
+    const read = () => page.evaluate(async () => {
+      await pageStore.flushed();
+      const s = window.state;
+      return { uptime: s.uptime, claimable: s.claimable, blocks: s.blocks };
+    });
+    const before = await read();
+    // The page's clock (the engine's and the ticker's wall clock) jumps a day on.
+    await page.evaluate(() => {
+      window.__realNow = Date.now;
+      Date.now = () => window.__realNow.call(Date) + 24 * 3600 * 1000;
+    });
+    try {
+      await page.waitForFunction((b) => window.state.blocks >= b + 2, before.blocks, { timeout: 15000 });
+      const after = await read();
+      const hours = after.uptime - before.uptime;
+      assert.ok(hours > 0 && hours < 20 / 3600, `uptime grew by ${hours * 3600} s`);
+      assert.ok(after.blocks - before.blocks <= 4, `${after.blocks - before.blocks} blocks`);
+      // At most 20 s of the worked example's 0.001415 VELT an hour.
+      assert.ok(after.claimable - before.claimable < 0.0000079, `accrued ${after.claimable - before.claimable}`);
+    } finally {
+      await page.evaluate(() => { Date.now = window.__realNow; });
+    }
+  });
+
   test('a proof made and signed by the host reaches the test network, which verifies and counts it', async () => {
     await waitForLog(page, 'info: Node proof submitted', 120000);
     const nodeId = await page.evaluate(() => window.Worker.NodeIdentity.getNodeId());
@@ -137,7 +172,46 @@ describe('node engine and peer list, desktop mode, against the test network', ()
     assert.ok(stats.body.proofs >= 1, JSON.stringify(stats.body));
   });
 
-  test('after 50 starts and stops: one tick timer, one peer timer, one heartbeat, and the host follows the last command', async () => {
+  test('a heartbeat answered after a stop tells nothing of the next run, which sends its own at once', async () => {
+    // A network that holds heartbeats until told, then drops them unanswered.
+    const held = [];
+    const server = http.createServer((req, res) => {
+      if (req.url.startsWith('/api/node/heartbeat')) held.push(req);
+      else res.writeHead(404).end();
+    });
+    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+    const base = `http://127.0.0.1:${server.address().port}`;
+    const fresh = await ui.context.newPage();
+    try {
+      await intoDashboard(fresh, pages.url);
+      await fresh.evaluate((b) => {
+        window.Worker.init(window.state, b);
+        window.state.nodeRunning = true;
+        window.Worker.start();
+      }, base);
+      await until(() => held.length === 1);
+      // Stopped and started again while the first run's heartbeat is on its way.
+      await fresh.evaluate(() => {
+        window.Worker.stop();
+        window.Worker.start();
+      });
+      for (const req of held.splice(0)) req.socket.destroy();
+      await until(() => held.length === 1); // the new run's own heartbeat
+      await fresh.waitForTimeout(500);
+      const contact = await fresh.evaluate(() => ({
+        offline: window.state.networkOfflineSince ?? null,
+        failed: window.__engineLog.filter((l) => l === 'error: Heartbeat failed').length,
+      }));
+      assert.deepEqual(contact, { offline: null, failed: 0 }, 'the stopped run\'s failure is not this run\'s');
+    } finally {
+      await fresh.evaluate(() => window.Worker.stop()).catch(() => {});
+      for (const req of held) req.socket.destroy();
+      server.close();
+      await fresh.close();
+    }
+  });
+
+  test('after 50 starts and stops: one tick timer, one peer timer, a heartbeat for the run under way, and the host follows the last command', async () => {
     await page.evaluate(() => window.Worker.stop());
     // A fresh page, which has sent no heartbeat yet.
     const fresh = await ui.context.newPage();
@@ -167,7 +241,9 @@ describe('node engine and peer list, desktop mode, against the test network', ()
     await fresh.waitForFunction(() => window.__hostTicks >= 2, null, { timeout: 10000 });
     await waitForLog(fresh, 'info: Heartbeat sent');
     await fresh.waitForTimeout(1000);
-    assert.equal(networkNode(nodeId).heartbeats, heartbeatsBefore + 1, 'one heartbeat for 51 starts');
+    // The first run's heartbeat was on its way through all the others; its
+    // answer tells nothing of the run under way, which sends its own.
+    assert.equal(networkNode(nodeId).heartbeats, heartbeatsBefore + 2, 'one heartbeat for the 50 runs stopped, one for the run under way');
 
     await fresh.evaluate(() => window.Worker.stop());
     assert.equal(await fresh.evaluate(() => window.__liveIntervals()), idle);

@@ -1,8 +1,10 @@
 // The dashboard ticker: every five seconds it counts the storage node's
-// downtime while it is stopped, its uptime while it runs but the engine is
-// silent, and renders while the page is shown (which publishes a node
-// sample for the chart).
+// downtime while it is stopped, its uptime while it runs but the engine's
+// ticks are held back, and renders while the page is shown (which publishes
+// a node sample for the chart). Time is measured on the page's monotonic
+// clock: a clock step or a suspend counts as nothing.
 import { registerFeature } from '../core/features.js';
+import { Worker } from '../worker.js';
 import { render, renderSnapshot } from '../view/render.js';
 import { state } from '../core/state.js';
 import { storage } from '../core/store.js';
@@ -17,19 +19,14 @@ let timer = null;
 let previousRun = 0;
 
 function tick() {
-  const now = Date.now();
+  const now = performance.now();
   const elapsed = Math.max(0, (now - previousRun) / 1000);
   previousRun = now;
   if (!state.nodeRunning) {
     state.downtimeMinutes = finite(state.downtimeMinutes) + elapsed / 60;
     storage.set('node_downtime_minutes', state.downtimeMinutes);
   } else {
-    const lastTick = finite(state.lastTick, now);
-    if (now - lastTick > ENGINE_SILENT_MS) {
-      state.uptime = finite(state.uptime) + (now - lastTick) / 3600000;
-      state.lastTick = now;
-      storage.set('node_last_tick', now);
-    }
+    Worker.countSilentTime(ENGINE_SILENT_MS);
   }
   // The time is counted while the page is hidden, and the public node
   // snapshot kept fresh for an explorer open elsewhere; the page is drawn
@@ -42,7 +39,7 @@ function tick() {
 // again is counted and drawn at once.
 export function startDashboardTicker() {
   if (timer !== null) return;
-  previousRun = Date.now();
+  previousRun = performance.now();
   timer = setInterval(tick, TICK_MS);
   document.addEventListener('visibilitychange', () => {
     if (document.visibilityState === 'visible') tick();

@@ -135,8 +135,38 @@ function runningState(fields = {}) {
 const NOW = Date.UTC(2026, 2, 1, 12, 0, 0);
 const HOUR = 3600 * 1000;
 
-test('a start counts none of the time before it; each 5 s tick then counts the time since the last one, a block per 5 s and its share of the reward', (t) => {
-  t.mock.timers.enable({ apis: ['setInterval', 'Date'], now: NOW });
+// Mocked time: the wall clock (Date.now) moves with the timers, and can be
+// set elsewhere on its own (stepWall); the page's monotonic clock
+// (performance.now) moves with the timers only, plus the time the page was
+// held up (holdUp: its timers throttled, the engine live).
+function mockTime(t) {
+  const clock = { stepped: 0, held: 0 };
+  let timersNow;
+  const enable = () => {
+    t.mock.timers.enable({ apis: ['setInterval', 'Date'], now: NOW });
+    timersNow = Date.now.bind(Date);
+    Date.now = () => timersNow() + clock.stepped;
+  };
+  enable();
+  t.mock.method(performance, 'now', () => timersNow() - NOW + clock.held);
+  return {
+    stepWall(ms) {
+      clock.stepped += ms;
+    },
+    holdUp(ms) {
+      clock.held += ms;
+    },
+    reset() {
+      t.mock.timers.reset();
+      clock.stepped = 0;
+      clock.held = 0;
+      enable();
+    },
+  };
+}
+
+test('a start counts none of the time before it; each 5 s tick then counts the running time since the last one, a block per 5 s and its share of the reward', (t) => {
+  const time = mockTime(t);
   // Stopped an hour ago: that hour was no running time.
   const state = runningState({ lastTick: NOW - HOUR, blocks: 10, claimable: 0.5, earned: 2 });
   Worker.init(state, '');
@@ -154,7 +184,7 @@ test('a start counts none of the time before it; each 5 s tick then counts the t
   // A page held up for an hour while the node ran (its timers throttled):
   // the next tick counts the hour. 0.01 × min(1.2, 1/100) × log10(26): 0.000141 per hour.
   logged.length = 0;
-  state.lastTick = NOW + 5000 - HOUR;
+  time.holdUp(HOUR - 5000);
   t.mock.timers.tick(5000);
   assert.deepEqual(
     { uptime: state.uptime, blocks: state.blocks, peers: state.peers, lastTick: state.lastTick, claimable: state.claimable, earned: state.earned },
@@ -179,28 +209,36 @@ test('a start counts none of the time before it; each 5 s tick then counts the t
   assert.deepEqual(logged.map((l) => l.split(' |')[0]), ['info: Reward pending +0.000000 VELT', 'info: Runtime 1.01h']);
 });
 
-test('tick edge cases: clock set back, no storage, no peers, stored peers, a stopped node', (t) => {
-  t.mock.timers.enable({ apis: ['setInterval', 'Date'], now: NOW });
+test('tick edge cases: the wall clock set back or forward, no storage, no peers, stored peers, a stopped node', (t) => {
+  const time = mockTime(t);
   const cases = [
     {
-      why: 'a last tick in the future (the clock was set back) adds no time, one block',
-      state: { lastTick: NOW + HOUR, uptime: 2, blocks: 5, claimable: 1 },
-      expect: { uptime: 2, blocks: 6, claimable: 1, lastTick: NOW + 5000 },
+      why: 'the wall clock set back an hour: the tick counts its own 5 s, one block',
+      wall: -HOUR,
+      state: { uptime: 2, blocks: 5, claimable: 1 },
+      expect: { uptime: 2 + 5 / 3600, blocks: 6, lastTick: NOW + 5000 - HOUR },
     },
     {
-      why: 'a last tick that is no number adds no time',
+      why: 'the wall clock set a day forward: the tick counts its own 5 s, one block',
+      wall: 24 * HOUR,
+      state: { uptime: 2, blocks: 5, claimable: 1 },
+      expect: { uptime: 2 + 5 / 3600, blocks: 6, lastTick: NOW + 5000 + 24 * HOUR },
+    },
+    {
+      why: 'a stored last tick, in the past or no number, is no running time',
       state: { lastTick: undefined, uptime: 2, blocks: 5, claimable: 1 },
-      expect: { uptime: 2, blocks: 6, claimable: 1, lastTick: NOW + 5000 },
+      expect: { uptime: 2 + 5 / 3600, blocks: 6, lastTick: NOW + 5000 },
     },
     {
       why: 'no storage: no reward and no reward line, the runtime line still',
-      state: { lastTick: NOW - HOUR, storage: 0, claimable: 1 },
+      held: HOUR - 5000,
+      state: { storage: 0, claimable: 1 },
       expect: { uptime: 1, claimable: 1 },
       lines: ['info: Runtime 1.00h | Blocks 720 | Peers 3 | Claimable 1.000000 VELT'],
     },
     { why: 'no peers known anywhere: one', state: { peers: 0 }, expect: { peers: 1 } },
     { why: 'a peer count that is no number: one', state: { peers: 'many' }, expect: { peers: 1 } },
-    { why: 'counters that are no numbers start from zero', state: { lastTick: NOW - 10000, blocks: null, claimable: 'x' }, expect: { blocks: 2 } },
+    { why: 'counters that are no numbers start from zero', held: 5000, state: { blocks: null, claimable: 'x' }, expect: { blocks: 2 } },
     {
       why: 'the stored peer list counts first',
       stored: [{ url: 'ws://a' }, { url: 'wss://b' }],
@@ -209,14 +247,14 @@ test('tick edge cases: clock set back, no storage, no peers, stored peers, a sto
     },
     {
       why: 'a stopped node: the tick leaves everything alone',
+      held: HOUR,
       state: { nodeRunning: false, lastTick: NOW - HOUR, blocks: 4 },
-      expect: { uptime: 0, blocks: 4, lastTick: NOW - HOUR + 5000 },  // as set before the tick
+      expect: { uptime: 0, blocks: 4, lastTick: NOW - HOUR },
       lines: [],
     },
   ];
   for (const c of cases) {
-    t.mock.timers.reset();
-    t.mock.timers.enable({ apis: ['setInterval', 'Date'], now: NOW });
+    time.reset();
     localStorage.clear();
     logged.length = 0;
     if (c.stored) localStorage.setItem('vtn_peers', JSON.stringify(c.stored));
@@ -225,7 +263,8 @@ test('tick edge cases: clock set back, no storage, no peers, stored peers, a sto
     Worker.start();  // counts nothing before it: the case's state is set again for the next tick
     logged.length = 0;
     Object.assign(state, runningState(c.state), { _lastRuntimeLog: undefined, _lastRewardLog: undefined });
-    if (typeof c.state.lastTick === 'number') state.lastTick = c.state.lastTick + 5000;
+    if (c.wall) time.stepWall(c.wall);
+    if (c.held) time.holdUp(c.held);
     t.mock.timers.tick(5000);
     const seen = Object.fromEntries(Object.keys(c.expect).map((k) => [k, state[k]]));
     assert.deepEqual(seen, c.expect, c.why);
@@ -235,7 +274,7 @@ test('tick edge cases: clock set back, no storage, no peers, stored peers, a sto
 });
 
 test('start and stop: one timer however often; a stopped node resumes ticking when flagged running again', (t) => {
-  t.mock.timers.enable({ apis: ['setInterval', 'Date'], now: NOW });
+  mockTime(t);
   const state = runningState({ nodeRunning: false });
   Worker.init(state, '');
   Worker.stop();
