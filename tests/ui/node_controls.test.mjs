@@ -488,4 +488,24 @@ describe('node controls against the test network', () => {
     await fresh.close();
     assert.deepEqual(ui.errors, []);
   });
+
+  test('logging out while the node runs asks first: Cancel keeps it running, Log Out stops it and locks', async () => {
+    const fresh = await ui.context.newPage();
+    await intoDashboard(fresh, env.pages.url);
+    await openTab(fresh, 'node');
+    if (!(await stateOf(fresh, 'nodeRunning')).nodeRunning) await fresh.click('#storageToggle');
+    await fresh.waitForFunction(() => window.state.nodeRunning === true);
+    const question = '.dialog-modal .dialog-message';
+    await fresh.click('#logoutBtn');
+    assert.equal(await text(fresh, question), 'Log out and stop the node?');
+    assert.deepEqual(await fresh.$$eval('.dialog-modal button', (b) => b.map((x) => x.textContent)), ['Log Out', 'Cancel']);
+    await fresh.click('.dialog-modal button:text-is("Cancel")');
+    await fresh.waitForTimeout(300);
+    assert.deepEqual([await stateOf(fresh, 'nodeRunning'), await fresh.evaluate(() => pageStore.getItem('node_running'))], [{ nodeRunning: true }, 'true']);
+    await fresh.click('#logoutBtn');
+    await Promise.all([fresh.waitForNavigation(), fresh.click('.dialog-modal button:text-is("Log Out")')]);
+    await fresh.waitForFunction(() => document.getElementById('login').style.display === 'block');
+    assert.equal(await fresh.evaluate(() => pageStore.getItem('node_running')), null);
+    await fresh.close();
+  });
 });

@@ -2,13 +2,13 @@
 // phrase, unlock on the PIN pad, recover from the phrase, log out; then the
 // one routing step into the application.
 import { registerFeature } from '../core/features.js';
-import { uiConfirm } from '../view/dialogs.js';
+import { askChoice, uiConfirm } from '../view/dialogs.js';
 import { clearFieldError, showFieldError } from '../view/field-errors.js';
 import { forgetPhraseCheck, startPhraseCheck } from './phrase-check.js';
 import { toast } from '../view/toasts.js';
 import { callHost, isDesktopMode, isPin } from '../core/host.js';
 import { closeBook } from '../core/money.js';
-import { hydrate } from '../core/state.js';
+import { hydrate, state } from '../core/state.js';
 import { reloadWhenKept, storage } from '../core/store.js';
 import { NodeWallet } from '../wallet.js';
 
@@ -272,8 +272,10 @@ export async function continueIntoApp() {
 }
 
 // Logging out stops the node: the host's worker too (and before the page
-// goes, so that it does not beat on behind the lock screen).
+// goes, so that it does not beat on behind the lock screen). While the node
+// runs it asks first, as Quit does.
 export async function logout() {
+  if (state.nodeRunning && !(await askChoice({ message: 'Log out and stop the node?', confirmLabel: 'Log Out' }))) return;
   closeBook();
   NodeWallet.lock();
   storage.del('node_running');
