@@ -64,11 +64,18 @@ test('the storage node started from the dashboard beats, charts and registers', 
   const allocated = await session.runAsync(`const [folder, done] = arguments;
     window.__VELTRANE__.core.invoke('storage_allocate', { capacityGb: 1, path: folder }).then((v) => done(v), (e) => done('ERR ' + e));`, folder);
   assert.equal(allocated.path, folder);
+  // The wallet's book moved as the money rules move it: 4.5 VELT of task
+  // rewards, then 0.5 of them staked (5 VELT left free).
+  const staked = await session.runAsync(`const [folder, done] = arguments;
+    Object.assign(window.state, { storagePath: folder, storage: 1 });
+    window.moneyBooks.networkReward('task', 'window_test', 4.5)
+      .then(() => window.moneyBooks.stakeFromFree(0.5, 'quick_stake'))
+      .then((ok) => done(ok), (e) => done('ERR ' + e));`, folder);
+  assert.equal(staked, true);
   await session.run(`
     window.__ticks = 0;
     window.__VELTRANE__.event.listen('node:tick', () => { window.__ticks++; });
-    Object.assign(window.state, { storagePath: arguments[0], storage: 1, staked: 0.5, balance: 5 });
-    window.showTab('node');`, folder);
+    window.showTab('node');`);
   await sleep(300);
   const samplesBefore = await session.run('return window.Chart.getChart("nodeChart").data.labels.length');
   await session.run('document.getElementById("storageToggle").click()');
