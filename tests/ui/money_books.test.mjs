@@ -43,31 +43,12 @@ function programPage(page, url) {
     },
     // Once the page holds its book as the host keeps it, shows it, and its
     // ledger explains it (another page's change reaches it as news), or after
-    // a few seconds, for the checks to tell. The ledger's sums are added up
-    // in the page: a long ledger is not carried over at every step.
-    async view(address, network) {
-      await page.waitForFunction(async ([a, n]) => {
-        await window.pageStore.flushed();
-        const key = `money::${n}::${a}`;
-        const kept = await window.__VELTRANE__.core.invoke('store_read', { keys: [key] });
-        if (kept.entries[key] !== window.pageStore.getItem(key)) return false;
-        const book = JSON.parse(kept.entries[key] ?? 'null');
-        if (!book) return false;
-        const s = window.state;
-        const shown = { free: s.balance, staked: s.staked, claimable: s.claimable, earned: s.earned, pending: s.pendingCredit };
-        const sums = {};
-        for (const entry of JSON.parse(window.pageStore.getItem(`ledger::${a}`) ?? '[]')) {
-          if (entry.meta?.network !== n) continue;
-          for (const [figure, by] of Object.entries(entry.meta.effect)) sums[figure] = (sums[figure] ?? 0) + by;
-        }
-        const accrued = book.accrual?.amount ?? 0;
-        const near = (x, y) => Math.abs(x - y) < 1e-6;
-        return Object.entries(shown).every(([figure, value]) => near(value, book[figure])
-          && near((sums[figure] ?? 0) + (figure === 'claimable' || figure === 'earned' ? accrued : 0), book[figure]));
-      }, [address, network], { timeout: 5000, polling: 20 }).catch((err) => {
-        if (err.name !== 'TimeoutError') throw err;
-      });
-      return page.evaluate(([a, n]) => {
+    // a few seconds, for the checks to tell. Waited for and read in the page,
+    // in one call: the ledger's sums are added up there, so a long ledger is
+    // not carried over at every step.
+    view: (address, network) => page.evaluate(async ([a, n]) => {
+      const key = `money::${n}::${a}`;
+      const read = () => {
         const s = window.state;
         const sums = { free: 0, staked: 0, claimable: 0, earned: 0, pending: 0 };
         const malformed = [];
@@ -77,14 +58,31 @@ function programPage(page, url) {
           for (const [figure, by] of Object.entries(entry.meta.effect)) sums[figure] += by;
         }
         return {
-          book: JSON.parse(window.pageStore.getItem(`money::${n}::${a}`) ?? 'null'),
+          book: JSON.parse(window.pageStore.getItem(key) ?? 'null'),
           sums,
           malformed,
           shown: { free: s.balance, staked: s.staked, claimable: s.claimable, earned: s.earned, pending: s.pendingCredit },
           storedBalance: Number(window.pageStore.getItem('balance')),
         };
-      }, [address, network]);
-    },
+      };
+      const near = (x, y) => Math.abs(x - y) < 1e-6;
+      const settled = async () => {
+        await window.pageStore.flushed();
+        const kept = await window.__VELTRANE__.core.invoke('store_read', { keys: [key] });
+        if (kept.entries[key] !== window.pageStore.getItem(key)) return null;
+        const view = read();
+        if (!view.book) return null;
+        const accrued = view.book.accrual?.amount ?? 0;
+        const agrees = Object.entries(view.shown).every(([figure, value]) => near(value, view.book[figure])
+          && near(view.sums[figure] + (figure === 'claimable' || figure === 'earned' ? accrued : 0), view.book[figure]));
+        return agrees ? view : null;
+      };
+      for (const end = Date.now() + 5000; Date.now() < end; await new Promise((r) => setTimeout(r, 20))) {
+        const view = await settled();
+        if (view) return view;
+      }
+      return read();
+    }, [address, network]),
   };
 }
 
