@@ -1,5 +1,5 @@
 // The node explorer at scale, in Chromium through the real bridge: the page
-// store's public node list holds 0, 1,000 and 10,000 records (the explorer
+// store's public node list holds 0, 1,000, 10,000 and 50,000 records (the explorer
 // reads that list, which the dashboard keeps), and for each the bench
 // prints
 //  - the time from navigation until the listing is drawn and painted
@@ -12,7 +12,7 @@
 import { desktopPages, openBrowser } from '../tests/ui/page_harness.mjs';
 
 const runs = Number(process.argv[2] ?? 5);
-const SIZES = [0, 1000, 10000];
+const SIZES = [0, 1000, 10000, 50000];
 const QUERY = 'node_7a';
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
@@ -45,7 +45,10 @@ const explorerUrl = new URL('nodeexplorer.html', pages.url).href;
 
 async function seed(list) {
   await page.goto(pages.url);
-  await page.evaluate((text) => pageStore.setItem('public_nodes', text), JSON.stringify(list));
+  await page.evaluate(async (text) => {
+    pageStore.setItem('public_nodes', text);
+    await pageStore.flushed();
+  }, JSON.stringify(list));
 }
 
 // Navigation start until the listing note is set and a frame has been painted after it.
@@ -98,7 +101,7 @@ try {
   for (const n of SIZES) {
     const shown = median(open.get(n));
     const rows = n.toLocaleString('en-US');
-    console.log(`${rows.padStart(6)} records: listed and painted ${(shown / 1000).toFixed(3)} s (${(shown / empty).toFixed(2)}x the empty explorer; target <= 0.8 s, <= 1.2x); `
+    console.log(`${rows.padStart(7)} records: listed and painted ${(shown / 1000).toFixed(3)} s (${(shown / empty).toFixed(2)}x the empty explorer; target <= 0.8 s, <= 1.2x); `
       + `search keystroke median ${median(keys.get(n)).toFixed(1)} ms, worst ${Math.max(...keys.get(n)).toFixed(1)} ms (target <= 50 ms)`);
   }
 } finally {
