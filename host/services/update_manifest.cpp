@@ -103,9 +103,21 @@ bool names_in_file(std::string_view name, std::string_view version) {
 
 }  // namespace
 
+std::string_view signed_file_name(std::string_view trusted_comment) {
+  for (std::size_t at = trusted_comment.find("file:"); at != std::string_view::npos;
+       at = trusted_comment.find("file:", at + 1)) {
+    if (at > 0 && trusted_comment[at - 1] != '\t' && trusted_comment[at - 1] != ' ') continue;
+    const std::size_t start = at + 5;
+    const std::size_t end = std::min(trusted_comment.find('\t', start), trusted_comment.size());
+    return trusted_comment.substr(start, end - start);
+  }
+  return {};
+}
+
 bool signed_for_version(std::string_view trusted_comment, std::string_view version) {
   if (!version.empty() && is_v(version[0])) version.remove_prefix(1);
   if (version.empty()) return false;
+  if (const auto file = signed_file_name(trusted_comment); !file.empty() && names_in_file(file, version)) return true;
   for (std::size_t p = 0; p < trusted_comment.size();) {
     const std::size_t end = std::min(trusted_comment.find_first_of(" \t", p), trusted_comment.size());
     std::string_view word = trusted_comment.substr(p, end - p);
@@ -114,8 +126,6 @@ bool signed_for_version(std::string_view trusted_comment, std::string_view versi
       word.remove_prefix(8);
       if (!word.empty() && is_v(word[0])) word.remove_prefix(1);
       if (word == version) return true;
-    } else if (word.rfind("file:", 0) == 0 && names_in_file(word.substr(5), version)) {
-      return true;
     }
   }
   return false;

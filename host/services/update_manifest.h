@@ -28,6 +28,10 @@ Result<std::optional<UpdateOffer>> read_update_answer(std::string_view body, std
 // word, or the signed file's name ("file:NAME", as minisign writes it) with
 // the version in it standing alone ("veltrane-node_0.2.0_amd64.deb").
 bool signed_for_version(std::string_view trusted_comment, std::string_view version);
+// The signed file's name in a trusted comment: minisign writes
+// "timestamp:T\tfile:NAME[\thashed]", and a name may hold spaces
+// ("Veltrane Node_0.2.0_x64-setup.exe"), so it runs to the next tab.
+std::string_view signed_file_name(std::string_view trusted_comment);
 // Semantic-version order: negative, zero or positive. nullopt for text that is no version.
 std::optional<int> compare_versions(std::string_view a, std::string_view b);
 

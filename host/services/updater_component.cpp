@@ -7,6 +7,7 @@
 #include "platform/mapped_file.h"
 #include "platform/update_installer.h"
 #include "services/minisign.h"
+#include "services/update_file.h"
 
 namespace veltrane {
 namespace {
@@ -108,24 +109,26 @@ Status UpdaterComponent::download(int rid) {
   // signer named, or an older signed release could come back as a newer one.
   if (!signed_for_version(*comment, offer.version))
     return refused("its signature names another release than version " + offer.version);
+  // What the file is comes from what was signed, never from its address.
+  auto signed_file = signed_update_file(*comment);
+  if (!signed_file) return refused(signed_file.error());
+  if (auto takes = installation_takes(this_installation(), *signed_file); !takes) return refused(takes.error());
   progress("Finished", Json::object());
   std::lock_guard lock(mutex_);
-  pending_[rid].verified = file;
+  pending_[rid].verified = Verified{file, signed_file->kind};
   return done();
 }
 
 Status UpdaterComponent::install(int rid) {
-  std::string url;
-  std::filesystem::path file;
+  Verified verified{};
   {
     std::lock_guard lock(mutex_);
     auto it = pending_.find(rid);
     if (it == pending_.end()) return error("no such update");
     if (!it->second.verified) return error("the update has not been downloaded and verified");
-    url = it->second.offer.url;
-    file = *it->second.verified;
+    verified = *it->second.verified;
   }
-  auto installed = install_verified_update(url, file);
+  auto installed = install_verified_update(verified.kind, verified.file);
   if (!installed) return std::move(installed).take_error();
   if (*installed == UpdateInstall::replaced_running_file) return process_.restart();
   return done();

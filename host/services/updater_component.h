@@ -12,6 +12,7 @@
 #include "core/router.h"
 #include "ports/event_sink.h"
 #include "ports/process_control.h"
+#include "platform/update_installer.h"
 #include "services/update_manifest.h"
 
 namespace veltrane {
@@ -31,9 +32,13 @@ class UpdaterComponent {
   Status install(int rid);
 
  private:
+  struct Verified {
+    std::filesystem::path file;  // the downloaded file, its signature verified
+    UpdateKind kind;             // as the signature names it
+  };
   struct Pending {
     UpdateOffer offer;
-    std::optional<std::filesystem::path> verified;  // the downloaded file, once its signature verified
+    std::optional<Verified> verified;
   };
   std::optional<UpdaterSettings> settings_;
   EventSink& events_;

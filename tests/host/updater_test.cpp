@@ -11,6 +11,7 @@
 #include "platform/http_client.h"
 #include "platform/process.h"
 #include "platform/update_installer.h"
+#include "services/update_file.h"
 #include "services/update_manifest.h"
 #include "services/updater_component.h"
 
@@ -90,13 +91,19 @@ struct UpdatePeer {
 
 struct UpdaterTest : ::testing::Test {
   veltrane::testing::XdgHome cache{"XDG_CACHE_HOME"};  // where downloads wait
+#ifdef _WIN32
+  static constexpr const char* kInstallerName = "veltrane-node_0.2.0_x64-setup.exe";
+#else
+  // Running as an AppImage (the variable names where it is), it takes AppImages.
+  veltrane::testing::XdgHome appimage{"APPIMAGE"};
+  static constexpr const char* kInstallerName = "veltrane-node-0.2.0-x86_64.AppImage";
+#endif
   Signer release{"release"};
   UpdatePeer peer;
   RecordingSink events;
   ThisProcess process{{"host_tests"}};
   UpdaterComponent updater{events, process};
   const std::string installer = std::string(300 * 1024, 'A') + "installer";
-  static constexpr const char* kInstallerName = "veltrane-node-0.2.0-x86_64.AppImage";
   std::string signed_installer(bool legacy) const {
     return base64_encode(as_bytes(release.sign(installer, legacy, kInstallerName)));
   }
@@ -106,9 +113,10 @@ struct UpdaterTest : ::testing::Test {
         true, peer.base() + "/api/update?platform={{target}}&arch={{arch}}&current_version={{current_version}}",
         base64_encode(as_bytes(release.public_key()))});
   }
-  std::string offer(const std::string& signature, const std::string& version = "0.2.0", bool per_platform = true) {
+  std::string offer(const std::string& signature, const std::string& version = "0.2.0", bool per_platform = true,
+                    const std::string& file = kInstallerName) {
     Json a{{"version", version}, {"notes", "Faster sync"}, {"pub_date", "2026-12-01T10:00:00Z"}};
-    Json target{{"url", peer.base() + "/files/" + kInstallerName}, {"signature", signature}};
+    Json target{{"url", peer.base() + "/files/" + file}, {"signature", signature}};
     if (per_platform)
       a["platforms"] = Json{{"windows-x86_64", Json{{"url", "x"}, {"signature", "y"}}}, {"linux-x86_64", target}};
     else
@@ -276,6 +284,7 @@ TEST(UpdateSignatures, TheTrustedCommentMustNameTheOfferedVersion) {
       {"timestamp:1797413717\tfile:veltrane-node-0.2.0-x86_64.AppImage\thashed", "0.2.0", true},
       {"timestamp:1797413717\tfile:veltrane-node-beta_0.2.0_amd64.deb", "0.2.0", true},
       {"timestamp:1\tfile:veltrane-node-v0.2.0.AppImage", "v0.2.0", true},
+      {"timestamp:1\tfile:Veltrane Node_0.2.0_x64-setup.exe\thashed", "0.2.0", true},  // a name with a space
       {"version:0.2.0", "0.2.0", true},
       {"release v0.2.0-rc.1 version:v0.2.0-rc.1", "0.2.0-rc.1", true},
       {"timestamp:1\tfile:veltrane-node-0.1.2-x86_64.AppImage", "0.2.0", false},
@@ -289,6 +298,67 @@ TEST(UpdateSignatures, TheTrustedCommentMustNameTheOfferedVersion) {
   };
   for (const auto& c : cases) EXPECT_EQ(signed_for_version(c.comment, c.version), c.named) << c.comment;
 }
+
+// What the update is comes from the signed file's name, checked against what
+// this installation takes; the address it came from says nothing of it.
+TEST(UpdateFiles, TheSignedFileDecidesWhatAnInstallationTakes) {
+  struct Case {
+    const char* comment;
+    Installation installation;
+    const char* refusal;  // nullptr: taken
+  };
+  const Case cases[] = {
+      {"timestamp:1\tfile:veltrane-node-0.2.0-x86_64.AppImage", Installation::appimage, nullptr},
+      {"timestamp:1\tfile:veltrane-node_0.2.0_amd64.deb\thashed", Installation::deb, nullptr},
+      {"timestamp:1\tfile:veltrane-node_0.2.0_all.deb", Installation::deb, nullptr},
+      {"timestamp:1\tfile:Veltrane Node_0.2.0_x64-setup.exe", Installation::windows_installer, nullptr},
+      {"timestamp:1\tfile:veltrane-node_0.2.0_amd64.deb", Installation::appimage,
+       "is a .deb package, and this installation is an AppImage"},
+      {"timestamp:1\tfile:veltrane-node-0.2.0-x86_64.AppImage", Installation::deb, "is an AppImage, and this installation is a .deb"},
+      {"timestamp:1\tfile:veltrane-node_0.2.0_x64-setup.exe", Installation::appimage, "is a Windows installer"},
+      {"timestamp:1\tfile:veltrane-node-0.2.0-x86_64.AppImage", Installation::windows_installer,
+       "takes only its Windows installer"},
+      {"timestamp:1\tfile:veltrane-node-0.2.0-x86_64.AppImage", Installation::unpackaged, "cannot update itself"},
+      {"timestamp:1\tfile:veltrane-node_0.2.0_arm64.deb", Installation::deb, "a .deb for arm64, not for amd64"},
+      {"timestamp:1\tfile:veltrane-node-0.2.0.deb", Installation::deb, "not for amd64"},
+      {"timestamp:1\tfile:veltrane-node-0.2.0.rpm", Installation::deb, "no AppImage, .deb package or Windows installer"},
+      {"timestamp:1\tfile:veltrane-node_0.2.0.msi", Installation::windows_installer, "no AppImage"},
+      {"version:0.2.0", Installation::appimage, "names no file"},
+      {"timestamp:1\tfile:../veltrane-node-0.2.0.AppImage", Installation::appimage, "no plain file name"},
+  };
+  for (const auto& c : cases) {
+    auto file = signed_update_file(c.comment);
+    Status taken = file ? installation_takes(c.installation, *file) : Status(error(file.error()));
+    if (!c.refusal) {
+      EXPECT_TRUE(taken) << c.comment << ": " << (taken ? "" : taken.error());
+    } else {
+      ASSERT_FALSE(taken) << c.comment;
+      EXPECT_NE(taken.error().find(c.refusal), std::string::npos) << c.comment << ": " << taken.error();
+    }
+  }
+}
+
+#ifndef _WIN32
+// A signed .deb at an address ending in ".AppImage", offered to an AppImage:
+// refused at its download, before anything is written over or run.
+TEST_F(UpdaterTest, AnUpdateOfAnotherKindThanTheInstallationIsRefusedBeforeAnythingIsPutInPlace) {
+  const std::string deb = "veltrane-node_0.2.0_amd64.deb";
+  peer.files["veltrane-node-0.2.0-x86_64.AppImage"] = installer;
+  peer.answer = offer(base64_encode(as_bytes(release.sign(installer, false, deb))), "0.2.0", true,
+                      "veltrane-node-0.2.0-x86_64.AppImage");
+  auto meta = updater.check();
+  ASSERT_TRUE(meta) << meta.error();
+  const int rid = (*meta)["rid"];
+  auto downloaded = updater.download(rid);
+  ASSERT_FALSE(downloaded);
+  EXPECT_NE(downloaded.error().find("is a .deb package, and this installation is an AppImage"), std::string::npos)
+      << downloaded.error();
+  EXPECT_EQ(updater.install(rid).error(), "the update has not been downloaded and verified");
+  auto folder = update_download_folder();
+  ASSERT_TRUE(folder);
+  EXPECT_TRUE(std::filesystem::is_empty(*folder)) << "the refused download is not kept";
+}
+#endif
 
 TEST_F(UpdaterTest, NullNotesAndDateAreAbsent) {
   peer.answer = R"({"version":"0.2.0","notes":null,"pub_date":null,"url":"u","signature":"s"})";
@@ -312,15 +382,15 @@ TEST(UpdateInstaller, AnAppImageReplacesTheRunningFileAtomically) {
   const auto running = dir.write("Veltrane.AppImage", "old version");
   const auto verified = dir.write("update-1.download", "new version");
   ::setenv("APPIMAGE", running.c_str(), 1);
-  auto r = install_verified_update("https://veltrane.network/files/Veltrane-0.2.0.AppImage?x=1", verified);
+  auto r = install_verified_update(UpdateKind::appimage, verified);
   ::unsetenv("APPIMAGE");
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(*r, UpdateInstall::replaced_running_file);
   EXPECT_EQ(*read_whole_file(running), "new version");
   EXPECT_NE(std::filesystem::status(running).permissions() & std::filesystem::perms::owner_exec,
             std::filesystem::perms::none);
-  EXPECT_FALSE(install_verified_update("https://x/Veltrane.AppImage", verified));  // not running as an AppImage
-  EXPECT_FALSE(install_verified_update("https://x/setup.exe", verified));
+  EXPECT_FALSE(install_verified_update(UpdateKind::appimage, verified));  // not running as an AppImage
+  EXPECT_FALSE(install_verified_update(UpdateKind::windows_installer, verified));
 }
 #endif
 

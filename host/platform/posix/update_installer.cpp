@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/launcher.h"
+#include "platform/process.h"
 
 namespace veltrane {
 namespace {
@@ -38,24 +39,29 @@ Result<std::filesystem::path> update_download_folder() {
   return folder;
 }
 
-Result<UpdateInstall> install_verified_update(const std::string& url, const std::filesystem::path& verified_file) {
-  const std::string path = lower_case_url_path(url);
-  if (path.ends_with(".appimage")) {
+// An AppImage names itself in APPIMAGE; the .deb puts the program under /usr.
+Installation this_installation() {
+  const char* appimage = std::getenv("APPIMAGE");
+  if (appimage && *appimage) return Installation::appimage;
+  return current_executable().starts_with("/usr/") ? Installation::deb : Installation::unpackaged;
+}
+
+Result<UpdateInstall> install_verified_update(UpdateKind kind, const std::filesystem::path& verified_file) {
+  if (kind == UpdateKind::appimage) {
     const char* running = std::getenv("APPIMAGE");
     if (!running || !*running) return error("this installation is not an AppImage and cannot replace itself");
     if (auto replaced = replace_with_copy(verified_file, running); !replaced) return std::move(replaced).take_error();
     ::chmod(running, 0755);
     return UpdateInstall::replaced_running_file;
   }
-  if (path.ends_with(".deb") || path.ends_with(".rpm")) {
-    const auto package = verified_file.parent_path() /
-                         (path.ends_with(".deb") ? "veltrane-node-update.deb" : "veltrane-node-update.rpm");
+  if (kind == UpdateKind::deb) {
+    const auto package = verified_file.parent_path() / "veltrane-node-update.deb";
     if (auto placed = replace_with_copy(verified_file, package); !placed) return error("the update could not be saved");
     if (auto opened = launch_detached("xdg-open", {package.string()}); !opened)
       return error("the package installer could not be started: " + opened.error());
     return UpdateInstall::handed_to_package_installer;
   }
-  return error("the update is neither an AppImage nor a .deb or .rpm package");
+  return error("a Windows installer cannot be installed here");
 }
 
 }  // namespace veltrane

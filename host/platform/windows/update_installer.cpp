@@ -1,7 +1,5 @@
 #include "platform/update_installer.h"
 
-#include <cctype>
-
 #include "platform/known_folders.h"
 #include "platform/launcher.h"
 #include "platform/windows/wide.h"
@@ -18,20 +16,17 @@ Result<std::filesystem::path> update_download_folder() {
   return folder;
 }
 
+Installation this_installation() { return Installation::windows_installer; }
+
 // The installer runs on its own and replaces the program's files once the
-// program has ended: an executable installer directly, a Windows Installer
-// package through msiexec.
-Result<UpdateInstall> install_verified_update(const std::string& url, const std::filesystem::path& verified_file) {
-  const std::string path = lower_case_url_path(url);
-  const bool msi = path.ends_with(".msi");
-  if (!msi && !path.ends_with(".exe")) return error("the update is neither an installer program nor an .msi package");
-  const auto installer =
-      verified_file.parent_path() / (msi ? L"veltrane-node-update.msi" : L"veltrane-node-update-setup.exe");
+// program has ended.
+Result<UpdateInstall> install_verified_update(UpdateKind kind, const std::filesystem::path& verified_file) {
+  if (kind != UpdateKind::windows_installer) return error("only a Windows installer can be installed here");
+  const auto installer = verified_file.parent_path() / L"veltrane-node-update-setup.exe";
   std::error_code ec;
   std::filesystem::copy_file(verified_file, installer, std::filesystem::copy_options::overwrite_existing, ec);
   if (ec) return error("the update could not be saved");
-  const std::string file = utf8(installer.wstring());
-  auto started = msi ? launch_detached("msiexec", {"/i", file}) : launch_detached(file, {});
+  auto started = launch_detached(utf8(installer.wstring()), {});
   if (!started) return error("the installer could not be started: " + started.error());
   return UpdateInstall::handed_to_package_installer;
 }
