@@ -35,10 +35,14 @@ export const waitForLogMessage = (page, message, timeout = 15000) =>
   );
 
 // Every host command the page sends from now on, as { cmd, args }.
+// The page store's own commands are left out: the dashboard writes its
+// figures every few seconds, whatever a test does.
 export function recordHostCommands(page) {
   const sent = [];
   page.on('request', (request) => {
-    if (request.url().endsWith('/__bridge/invoke')) sent.push(JSON.parse(request.postData()));
+    if (!request.url().endsWith('/__bridge/invoke')) return;
+    const call = JSON.parse(request.postData());
+    if (!String(call.cmd).startsWith('store_')) sent.push(call);
   });
   return sent;
 }
