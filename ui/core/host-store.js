@@ -8,6 +8,8 @@
 // it is newer. While this page has a write of a key on its way, that key
 // shows this page's value; another page's value heard meanwhile is kept
 // aside and taken only if the host's answer shows it came later.
+import { failureText } from './host.js';
+
 const SNAPSHOT = '__VELTRANE_STORE__';
 
 // A JSON list's text with items (JSON texts) appended, as the host puts it
@@ -233,7 +235,6 @@ export function openHostStore(bridge, localStore) {
     return Number(answer?.version) || 0;
   }
 
-  const codeOf = (err) => (typeof err === 'string' ? err : err?.code ?? err?.message);
   const STALE = 'STORE_STALE';
   const MAX_TRIES = 20;
 
@@ -353,7 +354,7 @@ export function openHostStore(bridge, localStore) {
       } catch (err) {
         batch.changes = null;
         let cause = err;
-        if (codeOf(err) === STALE && tries < MAX_TRIES) {
+        if (failureText(err) === STALE && tries < MAX_TRIES) {
           try {
             known = await readNow([...read.keys()]);
             continue;

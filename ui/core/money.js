@@ -45,7 +45,7 @@
 //     "opening" entry; 1 VELT free when no balance is stored), every other
 //     book at zero.
 import { registerFeature } from './features.js';
-import { composeKey, onStoreChange, storage } from './store.js';
+import { composeKey, numberIn, onStoreChange, storage } from './store.js';
 
 const FIGURES = ['free', 'staked', 'claimable', 'earned', 'pending'];
 // The state field each figure is shown through, and its global key.
@@ -142,6 +142,12 @@ function show() {
   }
 }
 
+// One ledger entry of a book, as the item appended to the wallet's ledger.
+const ledgerItem = (where, entry, timestamp = Date.now()) => ({
+  key: ledgerKey(where.address),
+  append: JSON.stringify({ id: crypto.randomUUID(), timestamp, ...entry, meta: { ...entry.meta, network: where.network } }),
+});
+
 // The book an operation is asked for: the unlocked wallet on the selected
 // network, at the moment it is asked; null while locked.
 function openWhere() {
@@ -167,10 +173,7 @@ function onBook(where, operate) {
     const result = operate(book, entries, io);
     if (result === undefined || result === false) return null;
     const stamp = Date.now();
-    const also = entries.map((entry) => ({
-      key: ledgerKey(where.address),
-      append: JSON.stringify({ id: crypto.randomUUID(), timestamp: stamp, ...entry, meta: { ...entry.meta, network: where.network } }),
-    }));
+    const also = entries.map((entry) => ledgerItem(where, entry, stamp));
     return { value: JSON.stringify(book), also: [...also, ...written], result };
   });
   return made.then(
@@ -221,11 +224,7 @@ function closeAccrual(book, entries) {
 // network's funds were never in it and its next answer credits them.
 function firstBook(get, network, address) {
   const book = emptyBook();
-  const number = (key, fallback) => {
-    const text = get(key);
-    const value = text === undefined || text.trim() === '' ? NaN : Number(text);
-    return Number.isFinite(value) ? value : fallback;
-  };
+  const number = (key, fallback) => numberIn(get(key), fallback);
   book.free = number('balance', 1);
   book.staked = number('staked', 0);
   book.claimable = number('claimable', 0);
@@ -257,8 +256,7 @@ export function openBook() {
     if (!moved) {
       const effect = {};
       for (const figure of FIGURES) if (book[figure] !== 0) effect[figure] = book[figure];
-      const entry = { type: 'opening', source: 'stored_figures', amount: book.free, meta: { network: where.network, effect } };
-      also.push({ key: ledgerKey(where.address), append: JSON.stringify({ id: crypto.randomUUID(), timestamp: Date.now(), ...entry }) });
+      also.push(ledgerItem(where, { type: 'opening', source: 'stored_figures', amount: book.free, meta: { effect } }));
     }
     return { value: JSON.stringify(book), also, result: true };
   });
@@ -387,8 +385,7 @@ export function networkReward(type, source, amount, where = openWhere()) {
 // amount credited.
 export async function networkRewardTotal(type, source, total, creditKey, where = openWhere()) {
   const credited = await onBook(where, (book, entries, io) => {
-    const before = Number(io.get(creditKey) ?? '');
-    const delta = Math.round((total - (Number.isFinite(before) ? before : 0)) * 1e6) / 1e6;
+    const delta = Math.round((total - numberIn(io.get(creditKey), 0)) * 1e6) / 1e6;
     if (!(delta > 0)) return false;
     io.set(creditKey, total);
     return creditReward(book, entries, type, source, delta) && delta;

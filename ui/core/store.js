@@ -108,13 +108,17 @@ export function onStoreFailure(listener) {
   if (hostStore) hostStore.onFailure(listener);
 }
 
-// The stored number, or the fallback when the key is absent or holds no
-// number. A stored zero reads back as zero: a spent balance stays spent.
-export function readNumber(key, fallback) {
-  const text = storage.get(key);
+// A stored text (undefined: absent) as a number, or the fallback when it
+// holds none. A stored zero reads back as zero: a spent balance stays spent.
+export function numberIn(text, fallback) {
   if (text === undefined || text.trim() === '') return fallback;
   const value = Number(text);
   return Number.isFinite(value) ? value : fallback;
+}
+
+// The stored number under key, or the fallback.
+export function readNumber(key, fallback) {
+  return numberIn(storage.get(key), fallback);
 }
 
 export function readFlag(key) {
