@@ -42,7 +42,7 @@ Application::Application(ShellServices shell, std::unique_ptr<AppState> state, A
         *data, {"wallet.json", "allocation.json", "wallet.owner.json", "pin_attempts.json", "storage_index.cache"});
   // The application's own commands.
   node_ = std::make_unique<NodeRuntime>(*state_, shell_.events, std::move(options.node));
-  add_node_commands(router_, *node_, *state_);
+  add_node_commands(router_, *node_, *state_, engine_lease_);
   add_wallet_commands(router_, *state_, shell_.dialogs);
   add_storage_commands(router_, shell_.opener, shell_.dialogs);
   books_ = Books::open_in_data_folder(shell_.events);
@@ -60,6 +60,13 @@ Json Application::page_store_snapshot() {
   auto answer = snapshot.get_future();
   lanes_[static_cast<std::size_t>(Lane::books)].post([&] { snapshot.set_value(books_->page_snapshot()); });
   return answer.get();
+}
+
+bool Application::node_wanted() const {
+  auto read = books_->read({"node_running"});
+  if (!read) return false;
+  const Json& flag = (*read)["entries"]["node_running"];
+  return flag.is_string() && flag.get<std::string>() == "true";
 }
 
 void Application::submit(std::string name, Json args, Reply reply) {

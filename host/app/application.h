@@ -12,6 +12,7 @@
 #include "core/command_queue.h"
 #include "core/json.h"
 #include "core/router.h"
+#include "node/engine_lease.h"
 #include "node/node_runtime.h"
 #include "ports/shell_services.h"
 #include "services/updater_component.h"
@@ -43,6 +44,9 @@ class Application {
   const Router& commands() const { return router_; }
   AppState& state() { return *state_; }
   NodeRuntime& node() { return *node_; }
+  EngineLease& engine_lease() { return engine_lease_; }
+  // Whether the person left the node running (the pages' flag in the store).
+  bool node_wanted() const;
   // The page store as a page is served with it: read on the store's lane,
   // after every write that reached the host before the page was asked for
   // (a page that reloads right after writing finds its writes).
@@ -55,6 +59,7 @@ class Application {
   UpdaterComponent updater_;
   std::unique_ptr<AppState> state_;
   std::unique_ptr<NodeRuntime> node_;
+  EngineLease engine_lease_;
   std::unique_ptr<Books> books_;
   Router router_;
   CommandQueue lanes_[kLaneCount];  // last: their threads end before anything they use

@@ -12,7 +12,7 @@ export const HOST_COMMANDS = Object.freeze([
   'storage_allocate', 'storage_status', 'storage_index_files', 'storage_check_folder', 'pick_storage_folder',
   'open_storage_folder',
   // the node's runtime
-  'node_start', 'node_stop', 'node_pause', 'node_resume', 'get_node_public_key',
+  'node_start', 'node_stop', 'node_pause', 'node_resume', 'get_node_public_key', 'engine_claim', 'engine_release',
   // the page store
   'store_write', 'store_snapshot', 'store_read', 'store_clear', 'store_import',
   // the service components, through the page bridge
