@@ -3,12 +3,14 @@
 // node's record in the registry), keeps the record fresh every 15 seconds
 // and claims the pool's pending tasks as they appear. Loaded the first time
 // the node is started; the heartbeat and the task watch then run for the
-// rest of the page's life, whether the node runs or not.
+// rest of the page's life, whether the node runs or not, but not while
+// another page runs the node's engine (it keeps the record fresh itself).
 import { claimTaskSafely, isDatabaseKey, isSubscription, touchNode, watchChildren, writeNode } from './firebase.js';
 import { registerFeature } from './core/features.js';
 import { isDesktopMode } from './core/host.js';
 import { pageOrigin, remoteCallAllowed } from './webapi/remote-call.js';
 import { storage } from './core/store.js';
+import { EngineLease } from './node/engine-lease.js';
 
 const HEARTBEAT_MS = 15000;
 
@@ -153,6 +155,7 @@ function watchTasks() {
 }
 
 function beat() {
+  if (EngineLease.following()) return;
   if (adapter.nodeId) touchNode(adapter.nodeId);
   watchTasks();
   budget = CLAIMS_PER_BEAT;

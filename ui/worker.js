@@ -4,6 +4,10 @@
 // the host's signed proofs go out through node/proofs.js) and tells the
 // host's runtime to start and stop.
 //
+// While the node runs, every page of the dashboard keeps the engine going,
+// but only the page holding the engine lease (node/engine-lease.js) counts,
+// reports and accrues; the others show what it writes to the page store.
+//
 // It is published as `Worker`, in place of the browser's worker constructor:
 // the dashboard starts no browser workers, and other modules and pages find
 // the engine under that name.
@@ -12,7 +16,8 @@ import { registerFeature } from './core/features.js';
 import { callHost, isDesktopMode } from './core/host.js';
 import { accrueNodeReward } from './core/money.js';
 import { remoteCallAllowed } from './webapi/remote-call.js';
-import { storage } from './core/store.js';
+import { onStoreChange, readJson, readNumber, storage, writeJson } from './core/store.js';
+import { EngineLease } from './node/engine-lease.js';
 
 const TICK_MS = 5000;
 const LOG_EVERY_MS = 30000;
@@ -221,7 +226,7 @@ const due = (last, now, every) => typeof last !== 'number' || now - last > every
 
 function tick() {
   const s = engine.state;
-  if (!s || s.nodeRunning !== true) return;
+  if (!s || s.nodeRunning !== true || !EngineLease.here()) return;
 
   // Only time run counts: the elapsed time is the monotonic clock's, so a
   // clock set forward or back, or a night of suspend, adds nothing.
@@ -264,7 +269,85 @@ function tick() {
     s._nextHeartbeat = now + HEARTBEAT_EVERY_MS;
     sendHeartbeat();
   }
+  tellContact();
 }
+
+// --- the pages that do not run it ------------------------------------------------
+
+// What the engine's page knows of the node's run, for the other pages:
+// the uptime, and how the contact with the network stands.
+const CONTACT_KEY = 'node_contact';
+// A report older than this comes from no engine: none runs.
+const REPORT_FRESH_MS = 15000;
+// An engine taken over within this long of its last report ran until then
+// (a page takes over within 10 s of the last one going).
+const HANDOVER_FRESH_MS = 20000;
+
+function tellContact() {
+  const s = engine.state;
+  writeJson(CONTACT_KEY, {
+    uptime: finite(s.uptime),
+    ackAt: typeof s.networkAckAt === 'number' ? s.networkAckAt : null,
+    offlineSince: typeof s.networkOfflineSince === 'number' ? s.networkOfflineSince : null,
+    at: Date.now(),
+  });
+}
+
+function storedContact() {
+  const report = readJson(CONTACT_KEY, null);
+  if (report === null || typeof report !== 'object' || Array.isArray(report)) return null;
+  return {
+    uptime: finite(report.uptime),
+    ackAt: typeof report.ackAt === 'number' ? report.ackAt : null,
+    offlineSince: typeof report.offlineSince === 'number' ? report.offlineSince : null,
+    at: finite(report.at),
+  };
+}
+
+// A page that does not run the engine shows the figures of the one that does.
+function followEngine(key) {
+  const s = engine.state;
+  if (!s || EngineLease.here()) return;
+  if (key === 'blocks') s.blocks = readNumber('blocks', finite(s.blocks));
+  else if (key === 'peers') s.peers = readNumber('peers', finite(s.peers));
+  else if (key === 'node_last_tick') s.lastTick = readNumber('node_last_tick', finite(s.lastTick));
+  else if (key === CONTACT_KEY) {
+    const report = storedContact();
+    if (!report) return;
+    s.uptime = report.uptime;
+    s.networkAckAt = report.ackAt;
+    s.networkOfflineSince = report.offlineSince;
+  }
+}
+onStoreChange(followEngine);
+
+// The engine moves to this page (its first, or another page's that went) or
+// leaves it. Time before it came was counted by the page before, or was no
+// running time.
+function onLease(held, { handover }) {
+  engine.run += 1;
+  wanted = false;
+  const s = engine.state;
+  if (!held) {
+    engine.lastCounted = null;
+    return;
+  }
+  engine.lastCounted = monotonic();
+  if (!s) return;
+  // Taken over from a page that ran the node until moments ago: its run goes on.
+  const report = handover ? storedContact() : null;
+  if (report && Math.abs(Date.now() - report.at) < HANDOVER_FRESH_MS) {
+    s.uptime = Math.max(finite(s.uptime), report.uptime);
+    s.blocks = Math.max(finite(s.blocks), readNumber('blocks', 0));
+  }
+  s.networkOfflineSince = null;
+  s.networkAckAt = null;
+  NetworkContact.failures = 0;
+  s.lastTick = Date.now();
+  s._nextHeartbeat = 0;
+  if (engine.timer !== null) tick();
+}
+EngineLease.onChange(onLease);
 
 // --- the engine ---------------------------------------------------------------
 
@@ -279,11 +362,12 @@ export const Worker = {
   },
 
   // One tick timer and one peer timer, however often the node is started.
+  // The engine counts and reports only while this page holds the lease.
   start() {
     if (engine.timer !== null) return;
     // Time before a start was no running time: the first tick counts none of it.
     engine.run += 1;
-    engine.lastCounted = monotonic();
+    engine.lastCounted = EngineLease.here() ? monotonic() : null;
     if (engine.state) {
       engine.state.lastTick = Date.now();
       engine.state._nextHeartbeat = 0;
@@ -291,12 +375,15 @@ export const Worker = {
     tellHost('node_start');
     engine.timer = setInterval(tick, TICK_MS);
     P2P.start();
-    tick();
+    // The first tick comes when the lease does (at once, unless another page
+    // runs the engine).
+    EngineLease.seek();
     log('info', 'Worker runtime started');
   },
 
   stop() {
     if (engine.timer === null) return;
+    EngineLease.drop();
     clearInterval(engine.timer);
     engine.timer = null;
     engine.run += 1;
@@ -317,7 +404,7 @@ export const Worker = {
   // Answers the hours counted (0 when the engine does not run in this page).
   countSilentTime(silentMs) {
     const s = engine.state;
-    if (!s || engine.timer === null || engine.lastCounted === null) return 0;
+    if (!s || engine.timer === null || engine.lastCounted === null || !EngineLease.here()) return 0;
     const mono = monotonic();
     const silent = mono - engine.lastCounted;
     if (!(silent > silentMs)) return 0;
@@ -328,9 +415,25 @@ export const Worker = {
     return silent / 3600000;
   },
 
+  // Whether the engine was started in this page (and not stopped since).
+  startedHere() {
+    return engine.timer !== null;
+  },
+
   // Whether the engine reports to a network at all (its API base may be called).
   usesNetwork() {
     return remoteCallAllowed(engine.apiBase);
+  },
+
+  // Whether another page runs the engine while the node runs here too.
+  following: () => EngineLease.following(),
+
+  // Whether some page runs the engine: this one, or another that reported
+  // lately.
+  reporting() {
+    if (EngineLease.here() || EngineLease.soughtFor() < REPORT_FRESH_MS) return true;
+    const report = storedContact();
+    return report !== null && Math.abs(Date.now() - report.at) < REPORT_FRESH_MS;
   },
 
   // The API base the engine reports to, and the network it names there.

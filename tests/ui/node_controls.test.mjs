@@ -448,11 +448,15 @@ describe('node controls against the test network', () => {
   });
 
   test('relaunched with the node marked running: it resumes, engine, host and heartbeat, and the stopped hour is not counted', async () => {
+    // The relaunched program has this one page: no other runs the engine.
+    await page.goto('about:blank');
     const fresh = await ui.context.newPage();
     await fresh.goto(env.pages.url);
     await fresh.evaluate(() => {
       pageStore.setItem('node_running', 'true');
       pageStore.setItem('node_last_tick', String(Date.now() - 3600 * 1000));
+      // The last engine's report is as old: no page ran the node since.
+      pageStore.setItem('node_contact', JSON.stringify({ uptime: 5, ackAt: null, offlineSince: null, at: Date.now() - 3600 * 1000 }));
       return pageStore.flushed();
     });
     await intoDashboard(fresh, env.pages.url);

@@ -82,12 +82,12 @@ describe('node engine and peer list, desktop mode, against the test network', ()
   test('a start counts none of the time before it; a real 5 s tick then advances uptime, blocks and rewards', async () => {
     await page.evaluate(() => pageStore.setItem('blocks', '0'));
     await intoDashboard(page, pages.url);
-    await setStored(page, [['staked', 'staked', 1], ['claimable', 'claimable', 0]]);
     // The host's storage status, read as the dashboard opens, is in: it sets the capacity too.
     await page.waitForFunction(() => window.state.storagePath !== '');
+    // The worked example's allocation.
+    await setStored(page, [['staked', 'staked', 1], ['claimable', 'claimable', 0], ['storage', 'storage', 25]]);
     const first = await page.evaluate(async () => {
       const s = window.state;
-      s.storage = 25; // the worked example's allocation
       s.uptime = 10; // ten hours run before
       s.lastTick = Date.now() - 10 * 3600 * 1000; // the previous run ended ten hours ago: no running time
       s.nodeRunning = true; // as the node controls do before starting the engine
@@ -181,6 +181,8 @@ describe('node engine and peer list, desktop mode, against the test network', ()
     });
     await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
     const base = `http://127.0.0.1:${server.address().port}`;
+    // The engine runs in one page at a time: the fresh page's own.
+    await page.evaluate(() => window.Worker.stop());
     const fresh = await ui.context.newPage();
     try {
       await intoDashboard(fresh, pages.url);
@@ -216,9 +218,12 @@ describe('node engine and peer list, desktop mode, against the test network', ()
     // A fresh page, which has sent no heartbeat yet.
     const fresh = await ui.context.newPage();
     await intoDashboard(fresh, pages.url);
-    const nodeId = await fresh.evaluate(() => {
+    const nodeId = await fresh.evaluate(async () => {
       window.__hostTicks = 0;
       window.__VELTRANE__.event.listen('node:tick', () => { window.__hostTicks += 1; });
+      // A node left running resumed with the dashboard: stopped, its heartbeat answered.
+      window.Worker.stop();
+      await new Promise((resolve) => setTimeout(resolve, 1000));
       return window.Worker.NodeIdentity.getNodeId();
     });
     const heartbeatsBefore = networkNode(nodeId).heartbeats;
@@ -236,17 +241,17 @@ describe('node engine and peer list, desktop mode, against the test network', ()
         starts: window.__engineLog.filter((l) => l === 'info: Worker runtime started').length,
       };
     });
-    assert.deepEqual(started, { timers: idle + 2, starts: 51 });
+    // The tick, the peer list and the engine lease's renewal.
+    assert.deepEqual(started, { timers: idle + 3, starts: 51 });
 
     await fresh.waitForFunction(() => window.__hostTicks >= 2, null, { timeout: 10000 });
     await waitForLog(fresh, 'info: Heartbeat sent');
     await fresh.waitForTimeout(1000);
-    // The first run's heartbeat was on its way through all the others; its
-    // answer tells nothing of the run under way, which sends its own.
-    assert.equal(networkNode(nodeId).heartbeats, heartbeatsBefore + 2, 'one heartbeat for the 50 runs stopped, one for the run under way');
+    assert.equal(networkNode(nodeId).heartbeats, heartbeatsBefore + 1, 'the 50 runs stopped before the engine lease came sent none');
 
     await fresh.evaluate(() => window.Worker.stop());
-    assert.equal(await fresh.evaluate(() => window.__liveIntervals()), idle);
+    // The registry adapter's heartbeat, started with the engine, lives on with the page.
+    assert.equal(await fresh.evaluate(() => window.__liveIntervals()), idle + 1);
     await fresh.waitForTimeout(2000); // the host's worker sees the stop within a beat
     const ticks = await fresh.evaluate(() => window.__hostTicks);
     await fresh.waitForTimeout(2500);
@@ -255,6 +260,7 @@ describe('node engine and peer list, desktop mode, against the test network', ()
   });
 
   test('a network that cannot be reached: a failed heartbeat is logged, the stored peer list is kept', async () => {
+    await page.evaluate(() => window.Worker.stop());
     // A fresh page: no heartbeat sent from it yet.
     const fresh = await ui.context.newPage();
     const warnings = [];

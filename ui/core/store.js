@@ -101,6 +101,12 @@ export function storeFlushed() {
 // write): listener(key, value), value undefined when the key went.
 export function onStoreChange(listener) {
   if (hostStore) hostStore.onChange(listener);
+  else if (typeof window !== 'undefined') {
+    // Another tab's change of local storage.
+    window.addEventListener('storage', (event) => {
+      if (event.storageArea === localStore() && event.key !== null) listener(event.key, event.newValue ?? undefined);
+    });
+  }
 }
 
 // A write the host refused (a full disk, a damaged store): listener(error).

@@ -11,9 +11,10 @@ import { syncStorageManifest } from '../storage/storage-index.js';
 import { updateStorageUI } from '../storage/storage-labels.js';
 import { openStakeModal, openStorageModal } from '../storage/storage-panel.js';
 import { state, watch } from '../core/state.js';
-import { storage } from '../core/store.js';
+import { onStoreChange, storage } from '../core/store.js';
 import { Worker } from '../worker.js';
 import NetworkAdapter from '../node-network.js';
+import { EngineLease } from './engine-lease.js';
 
 // The least stake that runs any node task, and the least single stake.
 export const MIN_STAKE = 0.1;
@@ -40,7 +41,7 @@ function retryRegistry() {
   registryFailures += 1;
   registryRetry = setTimeout(() => {
     registryRetry = null;
-    if (state.nodeRunning) startRegistry();
+    if (state.nodeRunning && EngineLease.here()) startRegistry();
   }, Worker.NetworkContact.retryAfter(registryFailures));
 }
 
@@ -71,14 +72,23 @@ function startRefusal() {
   return null;
 }
 
-// The engine, the registry adapter and the host's worker, together.
+// The engine, the registry adapter and the host's worker, together. Every
+// page that runs the node keeps the engine going; the one holding the
+// engine lease does its duties, and starts the registry adapter when the
+// lease comes to it.
+let runsHere = false; // this page runs the node (its engine may be another page's)
+
 function runEverything() {
   // The host keeps its pause across page loads and stops: it is told the
   // page's, so a node shown as running also beats.
   tellHost(state.storagePaused ? 'node_pause' : 'node_resume');
-  startRegistry();
+  runsHere = true;
   Worker.start();
 }
+
+EngineLease.onChange((held) => {
+  if (held && runsHere && state.nodeRunning) startRegistry();
+});
 
 export function startNode() {
   if (state.nodeRunning) return;
@@ -102,6 +112,13 @@ export function startNode() {
 // adapter and host worker together. One that may no longer run shows
 // Stopped, and the host is told so: page and host never disagree.
 export function resumeNode() {
+  // Already resumed behind the lock screen: the unlock only shows it.
+  if (state.nodeRunning && Worker.startedHere()) {
+    renderSnapshot();
+    updateStorageUI();
+    render();
+    return;
+  }
   if (!state.nodeRunning) {
     tellHost('node_stop');
     return;
@@ -125,6 +142,7 @@ export function stopNode() {
   clearTimeout(registryRetry);
   registryRetry = null;
   registryFailures = 0;
+  runsHere = false;
   Worker.stop();
   runtimeLog('Node stopped');
   renderSnapshot();
@@ -163,6 +181,26 @@ export function stopStorageTask() {
 
 // The labels follow the running flag, whoever sets it.
 watch('nodeRunning', () => updateStorageUI());
+
+// Started, stopped, paused or resumed in another page: this one follows.
+function followOtherPage(key) {
+  if (key === 'node_running') {
+    const running = storage.get('node_running') === 'true';
+    if (running === state.nodeRunning || !state.address) return;
+    state.nodeRunning = running;
+    runsHere = running;
+    if (running) Worker.start();
+    else Worker.stop();
+  } else if (key === 'storage_paused') {
+    state.storagePaused = storage.get('storage_paused') === 'true';
+  } else {
+    return;
+  }
+  renderSnapshot();
+  updateStorageUI();
+  render();
+}
+onStoreChange(followOtherPage);
 
 registerFeature({
   actions: { toggleStorage, stopStorageTask },

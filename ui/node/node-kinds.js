@@ -10,6 +10,7 @@ import { runtimeLog } from '../view/runtime-log.js';
 import { moveToStake, stakeRefusal, stakeRefusalText } from './staking.js';
 import { state } from '../core/state.js';
 import { storage } from '../core/store.js';
+import { EngineLease } from './engine-lease.js';
 import { setDisabled, setText } from '../view/dom-write.js';
 import { showFieldError } from '../view/field-errors.js';
 
@@ -89,6 +90,8 @@ function startTelemetry(name) {
   if (telemetry[name] !== null) return;
   const kind = KINDS[name];
   telemetry[name] = setInterval(() => {
+    // Another page running the node's engine counts the runs.
+    if (EngineLease.following()) return;
     const runs = (Number.isFinite(state[kind.runs]) ? state[kind.runs] : 0) + 1;
     state[kind.runs] = runs;
     storage.set(kind.runsKey, runs);

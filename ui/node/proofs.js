@@ -13,6 +13,7 @@ import { normalizeApiBase } from '../webapi/ledger-text.js';
 import { remoteCallAllowed } from '../webapi/remote-call.js';
 import { getNetworkConfig } from '../core/state.js';
 import { Worker } from '../worker.js';
+import { EngineLease } from './engine-lease.js';
 
 const isProof = (payload) => payload !== null && typeof payload === 'object' && !Array.isArray(payload);
 
@@ -46,5 +47,8 @@ export function submitProof(payload) {
   ]);
 }
 
-// The host's proofs, in desktop mode, for as long as the page lives.
-onHostEvent('node:proof', (payload) => submitProof(payload));
+// The host's proofs, in desktop mode, for as long as the page lives; every
+// open page hears them, and the one running the node's engine sends them.
+onHostEvent('node:proof', (payload) => {
+  if (!EngineLease.following()) submitProof(payload);
+});

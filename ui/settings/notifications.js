@@ -10,6 +10,7 @@ import { callHost, inDesktopWindow } from '../core/host.js';
 import { showsAtSixDecimals } from '../core/format.js';
 import { state, watch } from '../core/state.js';
 import { readSettings } from './settings-store.js';
+import { Worker } from '../worker.js';
 
 export const OFFLINE_NOTICE_MS = 2 * 60 * 1000;
 export const REWARDS_NOTICE_GAP_MS = 60 * 60 * 1000;
@@ -46,6 +47,8 @@ let lastRewardsNotice = -Infinity;
 // What the node and the rewards call for now; run every 20 s while the
 // dashboard runs (and by the tests at will).
 export function checkNotifications(now = Date.now()) {
+  // With several pages open, the one running the node's engine tells.
+  if (Worker.following()) return;
   const since = state.networkOfflineSince;
   const offline = state.nodeRunning === true && typeof since === 'number' && Number.isFinite(since);
   if (offline && !offlineNoticed && now - since > OFFLINE_NOTICE_MS) {

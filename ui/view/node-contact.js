@@ -11,11 +11,13 @@ function ago(ms) {
   return `${minutes} min ago`;
 }
 
-// `node`: { running, paused, networkUsed, ackAt, offlineSince } at `now`.
-export function nodeContactText({ running, paused, networkUsed, ackAt, offlineSince }, now = Date.now()) {
+// `node`: { running, paused, networkUsed, reporting, ackAt, offlineSince } at
+// `now`; `reporting` false: no open page runs the node's engine.
+export function nodeContactText({ running, paused, networkUsed, reporting = true, ackAt, offlineSince }, now = Date.now()) {
   if (!running) return 'Not running';
   if (paused) return 'Paused';
   if (!networkUsed) return 'Not reporting to a network';
+  if (!reporting) return 'Running — not reporting: no page open';
   if (typeof offlineSince === 'number') return `Offline: network unreachable since ${clock(offlineSince)}, retrying`;
   if (typeof ackAt === 'number') return `In touch with the network: last heartbeat acknowledged ${ago(now - ackAt)}`;
   return 'Contacting the network';

@@ -54,6 +54,7 @@ function drawNodeContact() {
     running: state.nodeRunning === true,
     paused: state.storagePaused === true,
     networkUsed: typeof window.Worker?.usesNetwork === 'function' && window.Worker.usesNetwork(),
+    reporting: typeof window.Worker?.reporting !== 'function' || window.Worker.reporting(),
     ackAt: state.networkAckAt,
     offlineSince: state.networkOfflineSince,
   });
