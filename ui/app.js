@@ -60,8 +60,9 @@ import { installPinFields } from './lock/lock.js';
 import { installMotionPause } from './view/motion.js';
 import { applyWidthLayout, initMobileNav, installSwipeNavigation } from './view/navigation.js';
 import { applyReferral } from './referrals/referrals.js';
-import { getNetworkConfig, loadState, rereadRuntimeFields, state } from './core/state.js';
-import { storage } from './core/store.js';
+import { getNetworkConfig, hydrate, loadState, rereadRuntimeFields, state, watch } from './core/state.js';
+import { readFlag, storage } from './core/store.js';
+import { runHook } from './core/hooks.js';
 import { NodeWallet } from './wallet.js';
 import { Worker } from './worker.js';
 
@@ -82,6 +83,10 @@ rereadRuntimeFields();
 installSwipeNavigation();
 installToastStack();
 installMotionPause();
+watch('nodeRunning', (running) => {
+  const line = byId('lockNodeRunning');
+  if (line) line.hidden = running !== true || !isDesktopMode();
+});
 window.addEventListener('resize', () => {
   applyWidthLayout();
   initMobileNav();
@@ -119,4 +124,23 @@ async function onContentLoaded() {
   byId('login').style.display = walletExists ? 'block' : 'none';
   document.body.classList.remove('vault-locked', 'app-preload');
   if (walletExists) document.querySelector('#pinPad .pin-box')?.focus();
+  if (walletExists) await resumeWhileLocked();
+}
+
+// A node left running runs again at once, before anyone unlocks (after a
+// restart of the program or of the computer, and in the program's own
+// background page): its reporting and accrual need no wallet key, and the
+// wallet's address is kept readable. What needs the key waits for the PIN.
+async function resumeWhileLocked() {
+  if (!isDesktopMode() || !readFlag('node_running')) return;
+  const address = NodeWallet.getAddress();
+  if (!address) return;
+  try {
+    await hydrate(address);
+    runHook('dashboard:resume');
+  } catch (err) {
+    console.error('The node could not resume before the unlock', err);
+    return;
+  }
+  byId('lockNodeRunning').hidden = !state.nodeRunning;
 }
