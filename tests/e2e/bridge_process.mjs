@@ -35,8 +35,11 @@ export const seenByBridge = (value, system = bridgeSystem) => SYSTEMS[system].pa
 
 // Without an XDG_DATA_HOME of the test's own, the bridge gets a fresh one
 // (removed when it stops): a test never works in the account's real data.
+// A test runs no background page of the node unless it names the browser for
+// it (--background-browser).
 export async function startBridge(args = [], env = {}, system = bridgeSystem) {
   const { command, path: seen, stopSignal: stopWith } = SYSTEMS[system];
+  if (!args.includes('--background-browser')) args = [...args, '--no-background-page'];
   let ownData;
   if (env.XDG_DATA_HOME === undefined) {
     ownData = fs.mkdtempSync(path.join(os.tmpdir(), 'veltrane-bridge-'));

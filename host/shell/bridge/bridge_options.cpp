@@ -7,13 +7,19 @@ namespace veltrane {
 
 std::string bridge_usage() {
   return "usage: veltrane-node-bridge [--port N] [--ui-dir DIR] [--deployment FILE] [--no-external]\n"
+         "                            [--background-browser PROGRAM | --no-background-page]\n"
          "                            [--pick-folder PATH | --pick-folder-cancel] [--help] [--version]\n"
          "Serves Veltrane Node's pages and its page bridge on 127.0.0.1 for a browser; open the\n"
-         "address it prints.\n"
+         "address it prints. While the node runs and no page is open, it keeps the node's page\n"
+         "running in a headless Chromium of its own.\n"
          "  --port N             listen on 127.0.0.1:N (0, the default: any free port)\n"
          "  --ui-dir DIR         serve the pages from DIR instead of the built-in assets\n"
          "  --deployment FILE    use these deployment settings instead of the built-in ones\n"
          "  --no-external        record links and folders to open instead of opening them\n"
+         "  --background-browser PROGRAM\n"
+         "                       run the node's background page in this Chromium-based browser\n"
+         "                       (default: the first of chromium, google-chrome, microsoft-edge found)\n"
+         "  --no-background-page never run one: the node reports only while a page is open\n"
          "  --pick-folder PATH   answer the folder picker with PATH (tests)\n"
          "  --pick-folder-cancel answer the folder picker as cancelled (tests)\n"
          "  --node-difficulty H  proof difficulty prefix, default 00000 (tests)\n";
@@ -43,7 +49,8 @@ Result<BridgeOptions> parse_bridge_options(const std::vector<std::string>& args)
       if (ec != std::errc() || end != v->data() + v->size() || port < 0 || port > 65535)
         return error("--port takes a number from 0 to 65535");
       o.port = port;
-    } else if (a == "--ui-dir" || a == "--deployment" || a == "--pick-folder" || a == "--node-difficulty") {
+    } else if (a == "--ui-dir" || a == "--deployment" || a == "--pick-folder" || a == "--node-difficulty" ||
+               a == "--background-browser") {
       auto v = need(value());
       if (!v) return std::move(v).take_error();
       if (a == "--ui-dir")
@@ -52,11 +59,15 @@ Result<BridgeOptions> parse_bridge_options(const std::vector<std::string>& args)
         o.deployment_file = *v;
       else if (a == "--pick-folder")
         o.pick_folder = *v;
+      else if (a == "--background-browser")
+        o.background_browser = *v;
       else {
         if (v->find_first_not_of("0123456789abcdef") != std::string::npos)
           return error("--node-difficulty takes lower-case hexadecimal digits");
         o.node.difficulty = *v;
       }
+    } else if (a == "--no-background-page") {
+      o.no_background_page = true;
     } else if (a == "--no-external") {
       o.no_external = true;
     } else if (a == "--pick-folder-cancel") {

@@ -16,6 +16,8 @@ struct BridgeOptions {
   bool no_external = false;                    // record instead of launching
   std::optional<std::string> pick_folder;      // the folder picker's answer
   bool pick_folder_cancel = false;             // the folder picker is cancelled
+  std::optional<std::string> background_browser;  // the browser for the node's background page
+  bool no_background_page = false;                // never start one
   NodeSettings node;
   bool help = false;
   bool version = false;

@@ -17,6 +17,8 @@ namespace {
 // Commands are small, but a page store write carries a whole list (the
 // ledger, the explorer's records); larger bodies are refused unread.
 constexpr std::size_t kMaxBody = 64 << 20;
+// One-time entries (BridgeServer::one_time_address) live under this path.
+constexpr const char* kEnterPath = "/__enter/";
 // Each open stream costs a queue and a socket; a page needs one.
 constexpr int kMaxStreams = 16;
 constexpr const char* kNotAdmitted =
@@ -76,6 +78,32 @@ std::string BridgeServer::owner_address() const {
   return "http://127.0.0.1:" + std::to_string(port_) + "/" + secrets_.auth + "/";
 }
 
+std::string BridgeServer::one_time_address() {
+  std::array<std::uint8_t, 24> code{};
+  if (!random_bytes(code)) return owner_address();
+  const std::string text = hex_lower(code);
+  std::lock_guard lock(entries_mutex_);
+  const auto now = std::chrono::steady_clock::now();
+  std::erase_if(entries_, [now](const auto& entry) { return entry.second < now; });
+  entries_[text] = now + std::chrono::minutes(2);
+  return "http://127.0.0.1:" + std::to_string(port_) + kEnterPath + text;
+}
+
+std::optional<http::Response> BridgeServer::enter_once(std::string_view code) {
+  std::lock_guard lock(entries_mutex_);
+  const auto found = entries_.find(std::string(code));
+  if (found == entries_.end()) return std::nullopt;
+  const bool fresh = found->second >= std::chrono::steady_clock::now();
+  entries_.erase(found);
+  if (!fresh) return std::nullopt;
+  http::Response moved;
+  moved.status = 303;
+  moved.set("Location", "/" + secrets_.auth + "/");
+  moved.set("Cache-Control", "no-store");
+  moved.set("Referrer-Policy", "no-referrer");
+  return moved;
+}
+
 std::string BridgeServer::ready_line() const {
   return Json{{"url", owner_address()}, {"token", secrets_.token}}.dump();
 }
@@ -104,6 +132,11 @@ http::Screening BridgeServer::screen(const http::Request& req) {
     if (!below || !token_matches(req.param("token").value_or("")))
       return out.refusal = refusal("missing or wrong token"), out;
     out.proven = true;
+    return out;
+  }
+  if (!below && req.path().starts_with(kEnterPath)) {
+    auto entered = enter_once(req.path().substr(std::string_view(kEnterPath).size()));
+    out.refusal = entered ? std::move(*entered) : not_admitted();
     return out;
   }
   if (!below) {

@@ -13,7 +13,10 @@
 // to every port there, so no cookie is used; answers forbid referrers, so the
 // path does not leave with a followed link or a request to the network.
 #include <atomic>
+#include <chrono>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -44,6 +47,10 @@ class BridgeServer final : private http::Handler {
   std::string ready_line() const;
   // The address the owner opens: http://127.0.0.1:PORT/SECRET/
   std::string owner_address() const;
+  // An address that admits once, within two minutes, and leads to the
+  // owner's: for a program of our own started with it on its command line,
+  // which other local accounts can read.
+  std::string one_time_address();
   void stop();
 
  private:
@@ -59,6 +66,10 @@ class BridgeServer final : private http::Handler {
   void serve_invoke(const http::Request& req, const http::Reply& reply);
   void serve_events(const http::Reply& reply);
 
+  // Answers a one-time entry: the way in, or nothing when the code is unknown,
+  // used or old.
+  std::optional<http::Response> enter_once(std::string_view code);
+
   Application& app_;
   const Configuration& config_;
   EventHub& events_;
@@ -66,6 +77,8 @@ class BridgeServer final : private http::Handler {
   std::shared_ptr<std::atomic<int>> open_streams_ = std::make_shared<std::atomic<int>>(0);
   std::string page_script_;
   int port_ = -1;
+  std::mutex entries_mutex_;
+  std::map<std::string, std::chrono::steady_clock::time_point> entries_;  // one-time codes, until when
   http::Server server_;
 };
 

@@ -4,9 +4,11 @@
 #include <iostream>
 #include <optional>
 
+#include "app/background_page.h"
 #include "app/host_assembly.h"
 #include "config/identity.h"
 #include "crypto/locked_keys.h"
+#include "platform/child_process.h"
 #include "platform/files.h"
 #include "platform/folder_lock.h"
 #include "platform/known_folders.h"
@@ -19,6 +21,7 @@
 #include "shell/bridge/bridge_server.h"
 #include "shell/bridge/own_address_guard.h"
 #include "shell/headless_services.h"
+#include "wallet/wallet.h"
 
 using namespace veltrane;
 
@@ -107,5 +110,20 @@ int main(int argc, char** argv) {
   std::cout << server.ready_line() << std::endl;
   std::cerr << "Veltrane Node is serving at " << server.owner_address()
             << " - open that address in a browser. Stop with Ctrl+C.\n";
-  return server.listen() ? 0 : 1;
+  // While the node runs and no tab is open, a page of our own runs it.
+  std::optional<BackgroundPage> background;
+  if (!options->no_background_page) {
+    BackgroundPageSettings settings;
+    settings.browser = find_program(options->background_browser ? std::vector<std::string>{*options->background_browser}
+                                                                 : chromium_browser_names());
+    if (auto cache = web_view_cache_folder()) settings.profile = *cache / "background-page";
+    Application& app = *host->app;
+    background.emplace([&app] { return app.node_wanted() && wallet_exists(); }, app.engine_lease(),
+                       [&server] { return server.one_time_address(); },
+                       [](const std::string& news) { std::cerr << "veltrane-node-bridge: " << news << std::endl; },
+                       std::move(settings));
+  }
+  const bool served = server.listen();
+  background.reset();
+  return served ? 0 : 1;
 }

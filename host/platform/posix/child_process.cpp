@@ -1,0 +1,112 @@
+#include "platform/child_process.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+extern char** environ;
+
+namespace veltrane {
+
+struct ChildProcess::Handle {
+  pid_t pid = 0;
+  bool ended = false;
+};
+
+ChildProcess::ChildProcess(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
+ChildProcess::ChildProcess(ChildProcess&&) noexcept = default;
+ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
+  if (this != &other) {
+    end();
+    handle_ = std::move(other.handle_);
+  }
+  return *this;
+}
+ChildProcess::~ChildProcess() { end(); }
+
+Result<ChildProcess> ChildProcess::start(const std::string& program, const std::vector<std::string>& args) {
+  std::vector<std::string> storage;
+  storage.reserve(args.size() + 1);
+  storage.push_back(program);
+  storage.insert(storage.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : storage) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attr, &none);
+  // A group of its own: ending it ends the programs it started too.
+  posix_spawnattr_setpgroup(&attr, 0);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
+  pid_t pid = 0;
+  const int rc = posix_spawnp(&pid, program.c_str(), nullptr, &attr, argv.data(), environ);
+  posix_spawnattr_destroy(&attr);
+  if (rc != 0) return error(program + ": " + std::strerror(rc));
+  auto handle = std::make_unique<Handle>();
+  handle->pid = pid;
+  return ChildProcess(std::move(handle));
+}
+
+bool ChildProcess::running() {
+  if (!handle_ || handle_->ended) return false;
+  int status = 0;
+  if (waitpid(handle_->pid, &status, WNOHANG) == handle_->pid) {
+    handle_->ended = true;
+    kill(-handle_->pid, SIGTERM);  // what it left behind
+    return false;
+  }
+  return true;
+}
+
+void ChildProcess::end() {
+  if (!handle_ || handle_->ended) return;
+  kill(-handle_->pid, SIGTERM);
+  for (int i = 0; i < 50 && running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  if (!handle_->ended) {
+    kill(-handle_->pid, SIGKILL);
+    waitpid(handle_->pid, nullptr, 0);
+    handle_->ended = true;
+  }
+}
+
+std::string find_program(const std::vector<std::string>& names) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const char* path = std::getenv("PATH");
+  for (const auto& name : names) {
+    if (name.empty()) continue;
+    if (name.find('/') != std::string::npos) {
+      if (access(name.c_str(), X_OK) == 0) return name;
+      continue;
+    }
+    std::string folders = path ? path : "";
+    for (std::size_t start = 0; start <= folders.size();) {
+      const std::size_t end = std::min(folders.find(':', start), folders.size());
+      const std::string folder = folders.substr(start, end - start);
+      start = end + 1;
+      if (folder.empty()) continue;
+      const fs::path candidate = fs::path(folder) / name;
+      if (fs::is_regular_file(candidate, ec) && access(candidate.c_str(), X_OK) == 0) return candidate.string();
+    }
+  }
+  return {};
+}
+
+bool running_as_superuser() { return geteuid() == 0; }
+
+std::vector<std::string> chromium_browser_names() {
+  return {"chromium", "chromium-browser", "google-chrome", "google-chrome-stable", "microsoft-edge",
+          "microsoft-edge-stable"};
+}
+
+}  // namespace veltrane
