@@ -39,6 +39,7 @@ test('the package holds both programs, the desktop entry, icons, AppStream metad
       'share/icons/hicolor/scalable/apps/network.veltrane.Node.svg',
       ...[16, 24, 32, 48, 64, 128, 256, 512].map((s) => `share/icons/hicolor/${s}x${s}/apps/network.veltrane.Node.png`),
       'share/man/man1/veltrane-node.1.gz', 'share/man/man1/veltrane-node-bridge.1.gz',
+      'lib/systemd/user/veltrane-node-bridge.service',
     ];
     for (const file of expected) assert.ok(fs.existsSync(path.join(usr, file)), `${file} is in the package`);
     // Each PNG is the size its folder says.
@@ -46,6 +47,8 @@ test('the package holds both programs, the desktop entry, icons, AppStream metad
       const png = fs.readFileSync(path.join(usr, `share/icons/hicolor/${s}x${s}/apps/network.veltrane.Node.png`));
       assert.deepEqual([png.readUInt32BE(16), png.readUInt32BE(20)], [s, s]);
     }
+    // The user service runs the installed bridge.
+    assert.match(fs.readFileSync(path.join(usr, 'lib/systemd/user/veltrane-node-bridge.service'), 'utf8'), /^ExecStart=\/usr\/bin\/veltrane-node-bridge$/m);
     run('desktop-file-validate', [path.join(usr, 'share/applications/network.veltrane.Node.desktop')]);
     run('appstreamcli', ['validate', '--no-net', path.join(usr, 'share/metainfo/network.veltrane.Node.metainfo.xml')]);
     for (const page of ['veltrane-node', 'veltrane-node-bridge']) {
