@@ -102,7 +102,7 @@ let claimPassQueued = false;
 
 function claimSome() {
   claimPassQueued = false;
-  if (!adapter.nodeId) return;
+  if (!adapter.nodeId || EngineLease.following()) return;
   for (const taskId of pending) {
     if (budget <= 0 || claiming.size >= CLAIMS_AT_ONCE) return;
     if (claiming.has(taskId)) continue;

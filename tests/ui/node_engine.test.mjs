@@ -250,8 +250,7 @@ describe('node engine and peer list, desktop mode, against the test network', ()
     assert.equal(networkNode(nodeId).heartbeats, heartbeatsBefore + 1, 'the 50 runs stopped before the engine lease came sent none');
 
     await fresh.evaluate(() => window.Worker.stop());
-    // The registry adapter's heartbeat, started with the engine, lives on with the page.
-    assert.equal(await fresh.evaluate(() => window.__liveIntervals()), idle + 1);
+    assert.equal(await fresh.evaluate(() => window.__liveIntervals()), idle);
     await fresh.waitForTimeout(2000); // the host's worker sees the stop within a beat
     const ticks = await fresh.evaluate(() => window.__hostTicks);
     await fresh.waitForTimeout(2500);

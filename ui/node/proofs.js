@@ -50,5 +50,5 @@ export function submitProof(payload) {
 // The host's proofs, in desktop mode, for as long as the page lives; every
 // open page hears them, and the one running the node's engine sends them.
 onHostEvent('node:proof', (payload) => {
-  if (!EngineLease.following()) submitProof(payload);
+  if (EngineLease.here()) submitProof(payload);
 });
