@@ -1,5 +1,7 @@
 #include "app/background_page.h"
 
+#include <algorithm>
+
 namespace veltrane {
 namespace {
 
