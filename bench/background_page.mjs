@@ -42,7 +42,8 @@ function tree(pid) {
   return all;
 }
 
-// CPU seconds used so far and resident MiB, summed over the processes.
+// CPU seconds used so far and memory in MiB (proportional set size: pages
+// shared between the processes are counted once), summed over the processes.
 function usage(pids) {
   let ticks = 0;
   let rssKiB = 0;
@@ -51,7 +52,7 @@ function usage(pids) {
       const text = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
       const stat = text.slice(text.lastIndexOf(')') + 2).split(' ');
       ticks += Number(stat[11]) + Number(stat[12]); // utime, stime
-      rssKiB += Number(/VmRSS:\s+(\d+)/.exec(fs.readFileSync(`/proc/${pid}/status`, 'utf8'))?.[1] ?? 0);
+      rssKiB += Number(/^Pss:\s+(\d+)/m.exec(fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'))?.[1] ?? 0);
     } catch {
       // gone meanwhile
     }
@@ -103,7 +104,7 @@ try {
   }
   const end = { bridge: usage([bridgePid]), browser: usage(browserPids()), beats: heartbeats(), at: Date.now() };
   const perMinute = (a, b) => ((b - a) * 60_000) / (end.at - start.at);
-  const row = (name, a, b, peak) => `${name.padEnd(16)} ${perMinute(a.cpu, b.cpu).toFixed(2).padStart(8)} CPU s/min ${b.rssMiB.toFixed(0).padStart(6)} MiB resident${peak ? ` (peak ${peak.toFixed(0)})` : ''}`;
+  const row = (name, a, b, peak) => `${name.padEnd(16)} ${perMinute(a.cpu, b.cpu).toFixed(2).padStart(8)} CPU s/min ${b.rssMiB.toFixed(0).padStart(6)} MiB (PSS)${peak ? ` (peak ${peak.toFixed(0)})` : ''}`;
   console.log(`the node's background page, ${((end.at - start.at) / 60000).toFixed(1)} min measured (${os.cpus().length} CPUs)`);
   console.log(row('bridge', start.bridge, end.bridge));
   console.log(row(`browser (${browserPids().length} processes)`, start.browser, end.browser, peakBrowser));

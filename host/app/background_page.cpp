@@ -32,6 +32,8 @@ std::vector<std::string> BackgroundPage::browser_arguments(const std::filesystem
       "--disable-component-update",
       "--disable-background-networking",
       "--mute-audio",
+      // Nobody sees it: no decorative motion.
+      "--force-prefers-reduced-motion",
       // The page's timers keep their pace: the engine ticks every 5 s.
       "--disable-background-timer-throttling",
       "--disable-renderer-backgrounding",
