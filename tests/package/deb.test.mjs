@@ -47,8 +47,8 @@ test('the package holds both programs, the desktop entry, icons, AppStream metad
       const png = fs.readFileSync(path.join(usr, `share/icons/hicolor/${s}x${s}/apps/network.veltrane.Node.png`));
       assert.deepEqual([png.readUInt32BE(16), png.readUInt32BE(20)], [s, s]);
     }
-    // The user service runs the installed bridge.
-    assert.match(fs.readFileSync(path.join(usr, 'lib/systemd/user/veltrane-node-bridge.service'), 'utf8'), /^ExecStart=\/usr\/bin\/veltrane-node-bridge$/m);
+    // The user service runs the installed bridge (systemd finds it in /usr/bin).
+    assert.match(fs.readFileSync(path.join(usr, 'lib/systemd/user/veltrane-node-bridge.service'), 'utf8'), /^ExecStart=veltrane-node-bridge$/m);
     run('desktop-file-validate', [path.join(usr, 'share/applications/network.veltrane.Node.desktop')]);
     run('appstreamcli', ['validate', '--no-net', path.join(usr, 'share/metainfo/network.veltrane.Node.metainfo.xml')]);
     for (const page of ['veltrane-node', 'veltrane-node-bridge']) {
