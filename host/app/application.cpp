@@ -69,6 +69,11 @@ bool Application::node_wanted() const {
   return flag.is_string() && flag.get<std::string>() == "true";
 }
 
+bool Application::node_reporting() const {
+  // A page takes over within 10 s of the last one going.
+  return !node_->running() || engine_lease_.free_for() < std::chrono::seconds(10);
+}
+
 void Application::submit(std::string name, Json args, Reply reply) {
   CommandQueue& lane = lanes_[static_cast<std::size_t>(router_.lane_of(name))];
   lane.post([this, name = std::move(name), args = std::move(args), reply = std::move(reply)] {

@@ -47,6 +47,9 @@ class Application {
   EngineLease& engine_lease() { return engine_lease_; }
   // Whether the person left the node running (the pages' flag in the store).
   bool node_wanted() const;
+  // False while the node runs and no page has run its engine for a while:
+  // nothing reports it to the network.
+  bool node_reporting() const;
   // The page store as a page is served with it: read on the store's lane,
   // after every write that reached the host before the page was asked for
   // (a page that reloads right after writing finds its writes).

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/tray_text.h"
 #include "node/engine_lease.h"
 #include "platform/child_process.h"
 
@@ -74,8 +75,5 @@ class BackgroundPage {
   bool ending_ = false;
   std::thread thread_;
 };
-
-// What the status line and the tray say while no page runs the node.
-inline constexpr const char* kNotReportingText = "Running — not reporting: no page open";
 
 }  // namespace veltrane

@@ -9,6 +9,7 @@ namespace veltrane {
 struct TrayStatus {
   bool node_running = false;
   std::optional<double> balance;  // nothing while no wallet is open
+  bool reporting = true;          // some page runs the node's engine
 };
 
 struct TrayActions {

@@ -20,7 +20,8 @@ std::string grouped_amount(double amount) {
 
 }  // namespace
 
-std::string tray_status_text(bool node_running, std::optional<double> balance) {
+std::string tray_status_text(bool node_running, std::optional<double> balance, bool reporting) {
+  if (node_running && !reporting) return kNotReportingText;
   std::string text = node_running ? "Node running" : "Node stopped";
   if (balance && std::isfinite(*balance)) text += " - " + grouped_amount(*balance) + " VELT";
   return text;

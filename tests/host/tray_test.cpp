@@ -28,6 +28,9 @@ TEST(TrayText, TheNodeAndTheBalanceWithTwoDecimalsAndGrouping) {
       {true, std::numeric_limits<double>::quiet_NaN(), "Node running"},
   };
   for (const auto& c : cases) EXPECT_EQ(tray_status_text(c.running, c.balance), c.text);
+  // Running, and no page runs its engine: nothing reports it; a stopped node has nothing to report.
+  EXPECT_EQ(tray_status_text(true, 22.7, false), "Running — not reporting: no page open");
+  EXPECT_EQ(tray_status_text(false, 22.7, false), "Node stopped - 22.70 VELT");
   EXPECT_STREQ(tray_node_item_text(true), "Stop node");
   EXPECT_STREQ(tray_node_item_text(false), "Start node");
 }

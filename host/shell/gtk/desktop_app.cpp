@@ -192,7 +192,7 @@ int run_desktop(int argc, char** argv) {
       },
       [&setup] { request_quit(&setup); },
       [&app] {
-        return TrayStatus{app.node().running(), app.state().shown_balance()};
+        return TrayStatus{app.node().running(), app.state().shown_balance(), app.node_reporting()};
       },
   });
   setup.tray = &tray;

@@ -77,7 +77,7 @@ Tray::Tray(TrayActions actions) : actions_(std::move(actions)) {
 
 void Tray::refresh() {
   const TrayStatus now = actions_.status ? actions_.status() : TrayStatus{};
-  const std::string status = tray_status_text(now.node_running, now.balance);
+  const std::string status = tray_status_text(now.node_running, now.balance, now.reporting);
   // Only a changed text is set: the tray host is told of each change.
   if (status != gtk_menu_item_get_label(GTK_MENU_ITEM(status_item_)))
     gtk_menu_item_set_label(GTK_MENU_ITEM(status_item_), status.c_str());

@@ -285,7 +285,7 @@ int run_windows_desktop(const std::vector<std::string>& args) {
                    [&desktop] { desktop.toggle_node(); },
                    [&desktop, owner] { desktop.request_quit(owner); },
                    [&app] {
-                     return TrayStatus{app.node().running(), app.state().shown_balance()};
+                     return TrayStatus{app.node().running(), app.state().shown_balance(), app.node_reporting()};
                    },
                });
   desktop.tray = &*tray;

@@ -49,7 +49,7 @@ void TrayIcon::add() {
   data.uCallbackMessage = kMessage;
   data.hIcon = icon_;
   const auto status = actions_.status();
-  set_tip(data, tray_status_text(status.node_running, status.balance));
+  set_tip(data, tray_status_text(status.node_running, status.balance, status.reporting));
   visible_ = Shell_NotifyIconW(NIM_ADD, &data);
   if (visible_) {
     data.uVersion = NOTIFYICON_VERSION_4;
@@ -61,7 +61,7 @@ void TrayIcon::refresh() {
   if (!visible_) return;
   auto data = icon_data(owner_);
   const auto status = actions_.status();
-  set_tip(data, tray_status_text(status.node_running, status.balance));
+  set_tip(data, tray_status_text(status.node_running, status.balance, status.reporting));
   Shell_NotifyIconW(NIM_MODIFY, &data);
 }
 
@@ -84,7 +84,7 @@ bool TrayIcon::handle(UINT message, WPARAM, LPARAM lparam) {
 void TrayIcon::show_menu() {
   const auto status = actions_.status();
   HMENU menu = CreatePopupMenu();
-  AppendMenuW(menu, MF_STRING | MF_GRAYED, 0, wide(tray_status_text(status.node_running, status.balance)).c_str());
+  AppendMenuW(menu, MF_STRING | MF_GRAYED, 0, wide(tray_status_text(status.node_running, status.balance, status.reporting)).c_str());
   AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
   AppendMenuW(menu, MF_STRING, kShow, L"Show Veltrane Node");
   AppendMenuW(menu, MF_STRING, kToggleNode, wide(tray_node_item_text(status.node_running)).c_str());
