@@ -1,18 +1,16 @@
 #include "platform/child_process.h"
 
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <thread>
 
-extern char** environ;
+#include "platform/posix/spawn_program.h"
 
 namespace veltrane {
 
@@ -33,28 +31,11 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
 ChildProcess::~ChildProcess() { end(); }
 
 Result<ChildProcess> ChildProcess::start(const std::string& program, const std::vector<std::string>& args) {
-  std::vector<std::string> storage;
-  storage.reserve(args.size() + 1);
-  storage.push_back(program);
-  storage.insert(storage.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : storage) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t none;
-  sigemptyset(&none);
-  posix_spawnattr_setsigmask(&attr, &none);
   // A group of its own: ending it ends the programs it started too.
-  posix_spawnattr_setpgroup(&attr, 0);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
-  pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, program.c_str(), nullptr, &attr, argv.data(), environ);
-  posix_spawnattr_destroy(&attr);
-  if (rc != 0) return error(program + ": " + std::strerror(rc));
+  auto pid = spawn_program(program, args, SpawnGroup::own_group);
+  if (!pid) return std::move(pid).take_error();
   auto handle = std::make_unique<Handle>();
-  handle->pid = pid;
+  handle->pid = *pid;
   return ChildProcess(std::move(handle));
 }
 
