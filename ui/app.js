@@ -83,10 +83,7 @@ rereadRuntimeFields();
 installSwipeNavigation();
 installToastStack();
 installMotionPause();
-watch('nodeRunning', (running) => {
-  const line = byId('lockNodeRunning');
-  if (line) line.hidden = running !== true || !isDesktopMode();
-});
+watch('nodeRunning', showNodeOnLockScreen);
 window.addEventListener('resize', () => {
   applyWidthLayout();
   initMobileNav();
@@ -142,5 +139,12 @@ async function resumeWhileLocked() {
     console.error('The node could not resume before the unlock', err);
     return;
   }
-  byId('lockNodeRunning').hidden = !state.nodeRunning;
+  showNodeOnLockScreen();
+}
+
+// The lock screen says when the node runs behind it (desktop mode only: in a
+// browser it runs only once the wallet is open).
+function showNodeOnLockScreen() {
+  const line = byId('lockNodeRunning');
+  if (line) line.hidden = state.nodeRunning !== true || !isDesktopMode();
 }
