@@ -78,10 +78,8 @@ void BackgroundPage::set(Reporting now) {
   const Reporting before = reporting_.exchange(now);
   if (before == now) return;
   if (now == Reporting::not_reporting)
-    tell_(std::string(kNotReportingText) + (settings_.browser.empty()
-                                                ? ": no browser was found to keep the node's page running "
-                                                  "(install Chromium, or open the program's address in a browser)"
-                                                : ": the node's background page did not start"));
+    tell_(std::string(kNotReportingText) + ": " +
+          (settings_.browser.empty() ? settings_.without_browser : "the node's background page did not start"));
   else if (before == Reporting::not_reporting && now == Reporting::reporting)
     tell_("The node reports to the network again");
 }

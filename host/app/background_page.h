@@ -29,6 +29,11 @@ class Application;
 struct BackgroundPageSettings {
   std::string browser;              // the program; empty: none found
   std::filesystem::path profile;    // the browser's own profile folder
+  // Why nothing reports when there is no browser to start, said after
+  // kNotReportingText.
+  std::string without_browser =
+      "no browser was found to keep the node's page running (install Chromium, or open the program's address in a "
+      "browser)";
   // A page holds the engine within this long of the node being wanted, or
   // the background page is started (the takeover must come within 10 s).
   std::chrono::milliseconds grace{3000};

@@ -64,13 +64,14 @@ test('the storage node started from the dashboard beats, charts and registers', 
   const allocated = await session.runAsync(`const [folder, done] = arguments;
     window.__VELTRANE__.core.invoke('storage_allocate', { capacityGb: 1, path: folder }).then((v) => done(v), (e) => done('ERR ' + e));`, folder);
   assert.equal(allocated.path, folder);
-  // The wallet's book moved as the money rules move it: 4.5 VELT of task
-  // rewards, then 0.5 of them staked (5 VELT left free).
-  const staked = await session.runAsync(`const [folder, done] = arguments;
-    Object.assign(window.state, { storagePath: folder, storage: 1 });
-    window.moneyBooks.networkReward('task', 'window_test', 4.5)
+  // The page reads the allocation as at its start; the wallet's book moved as
+  // the money rules move it: 4.5 VELT of task rewards, then 0.5 of them
+  // staked (5 VELT left free).
+  const staked = await session.runAsync(`const [done] = arguments;
+    window.loadStorageStatus()
+      .then(() => window.moneyBooks.networkReward('task', 'window_test', 4.5))
       .then(() => window.moneyBooks.stakeFromFree(0.5, 'quick_stake'))
-      .then((ok) => done(ok), (e) => done('ERR ' + e));`, folder);
+      .then((ok) => done(ok), (e) => done('ERR ' + e));`);
   assert.equal(staked, true);
   await session.run(`
     window.__ticks = 0;
@@ -118,7 +119,10 @@ test('the storage node started from the dashboard beats, charts and registers', 
   await session.run('window.Worker.stop()');
 });
 
-test('the explorer opens from the dashboard under the window\'s policy, and its way back shows the lock screen', async () => {
+test('the explorer opens under the window\'s policy, says the node is not reported meanwhile, and its way back resumes it locked', async () => {
+  // The node runs while the explorer, which does not run it, is shown.
+  await session.run('document.getElementById("storageToggle").click()');
+  await waitFor('the node running', async () => (await session.run('return window.state.nodeRunning')) === true);
   await session.run('window.openNodeExplorer()');
   await waitFor('the explorer', async () => (await session.url()) === 'app://localhost/nodeexplorer.html'
     && (await session.run('return document.readyState')) === 'complete');
@@ -127,8 +131,15 @@ test('the explorer opens from the dashboard under the window\'s policy, and its 
   await waitFor('the explorer drawn', async () => (await session.run('return document.getElementById("explorerNetworkChip").textContent')) !== '');
   await session.runAsync('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 300)));');
   fs.writeFileSync(path.join(buildDir, 'test-artifacts', 'window-explorer.png'), await session.screenshot());
+  // Nothing reports the node meanwhile: the tray and a notification say so.
+  await waitFor('the not-reporting notice', () => noticeLines.includes('notify Veltrane Node|Running — not reporting: no page open: '
+    + 'the window shows a page that does not run the node (the dashboard runs it)'), 30000);
+  await waitFor('the tray saying so', () => trayLines.includes('menu Running — not reporting: no page open|Show Veltrane Node|Stop node|Quit'), 20000);
   await session.run('document.getElementById("explorerBackBtn").click()');
   await waitFor('the lock screen', async () => (await session.url()) === 'app://localhost/index.html'
     && (await session.run('return document.getElementById("login")?.style.display')) === 'block');
+  // The lock screen runs the node again without the PIN.
+  await waitFor('reporting again', () => noticeLines.includes('notify Veltrane Node|The node reports to the network again'), 20000);
+  assert.notEqual(await session.run('return getComputedStyle(document.getElementById("lockNodeRunning")).display'), 'none');
 });
 

@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/background_page.h"
 #include "app/host_assembly.h"
 #include "config/identity.h"
 #include "core/fatal.h"
@@ -27,6 +29,7 @@
 #include "shell/gtk/gtk_event_sink.h"
 #include "shell/gtk/main_window.h"
 #include "shell/gtk/tray.h"
+#include "wallet/wallet.h"
 
 namespace veltrane {
 namespace {
@@ -196,6 +199,15 @@ int run_desktop(int argc, char** argv) {
       },
   });
   setup.tray = &tray;
+  // The window's dashboard (or its lock screen) runs the node's engine; the
+  // explorer and the wallet page do not. While they are shown, or the page is
+  // gone, the person hears that nothing reports the node.
+  BackgroundPageSettings watch;
+  watch.grace = std::chrono::seconds(10);
+  watch.without_browser = "the window shows a page that does not run the node (the dashboard runs it)";
+  BackgroundPage reporting([&app] { return app.node_wanted() && wallet_exists(); }, app.engine_lease(), [] { return std::string(); },
+                           [&dialogs](const std::string& news) { (void)dialogs.notify("Veltrane Node", news); },
+                           std::move(watch));
   // Started hidden, the window shows after all when no tray icon appears to bring it up.
   if (hidden)
     g_timeout_add_seconds(
