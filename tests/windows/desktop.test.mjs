@@ -106,6 +106,36 @@ describe('the desktop program', () => {
     await until('the window to open again', () => launches().filter((l) => l.startsWith('launched')).length === 2);
   });
 
+  // The window's page gone and the node left running: the program keeps the
+  // node's page running in the same browser, headless, with a profile of its
+  // own, on an address that lets it in once; stopping the node ends it.
+  test('with the node running and no page holding its engine, the browser runs the pages headless', async () => {
+    const invoke = async (cmd, args = {}) => (await fetch(new URL('/__bridge/invoke', program.ready.url), {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json', 'X-Veltrane-Token': program.ready.token },
+      body: JSON.stringify({ cmd, args }),
+    })).json();
+    const nodeRunning = (value, seq) => invoke('store_write', { page: 'test', seq, changes: [{ key: 'node_running', value }] });
+    assert.equal((await invoke('wallet_create')).ok, true);
+    assert.equal((await invoke('wallet_save', { pin: '100000' })).ok, true);
+    assert.equal((await nodeRunning('true', 1)).ok, true);
+    const headless = () => launches().filter((l) => l.includes(' --headless '));
+    await until('the background page', () => headless().length === 1, 20000).catch((e) => { throw new Error(e.message + '\n' + launches().join('\n') + '\n' + program.stderr()); });
+    const args = headless()[0].split(' ').slice(2);
+    assert.equal(args[0], '--headless');
+    assert.ok(args.includes(`--user-data-dir=${windowsPath(home)}\\veltrane\\node\\cache\\background-page`), args.join(' '));
+    assert.match(args.at(-1), new RegExp(`^${new URL(program.ready.url).origin}/__enter/[0-9a-f]{48}$`));
+    // The address lets one page in, once.
+    const entered = await fetch(args.at(-1), { redirect: 'manual' });
+    assert.equal(entered.status, 303);
+    assert.equal(new URL(entered.headers.get('location'), program.ready.url).href, program.ready.url);
+    assert.equal((await fetch(args.at(-1), { redirect: 'manual' })).status, 403);
+    assert.equal((await nodeRunning('false', 2)).ok, true);
+    const launched = launches().length;
+    await new Promise((r) => setTimeout(r, 3000));
+    assert.equal(launches().length, launched, 'not started again once the node stopped');
+  });
+
   test('a close request from the system ends the program and its window cleanly', async () => {
     const exited = once(program.child, 'exit');
     wine(['taskkill', '/im', 'veltrane-node.exe'], env);

@@ -5,10 +5,12 @@
 #include <chrono>
 #include <filesystem>
 #include <iostream>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <thread>
 
+#include "app/background_page.h"
 #include "app/host_assembly.h"
 #include "config/identity.h"
 #include "crypto/locked_keys.h"
@@ -27,6 +29,7 @@
 #include "shell/windows/browser_app_window.h"
 #include "shell/windows/single_instance.h"
 #include "shell/windows/tray_icon.h"
+#include "wallet/wallet.h"
 
 namespace veltrane {
 namespace {
@@ -34,6 +37,7 @@ namespace {
 constexpr std::size_t kLogBytes = 1 << 20;
 constexpr int kLogsKept = 3;
 constexpr UINT kServerEnded = WM_APP + 2;
+constexpr UINT kNews = WM_APP + 3;
 constexpr UINT_PTR kRefreshTimer = 1;
 constexpr UINT kRefreshMs = 5000;
 
@@ -110,6 +114,28 @@ struct Desktop {
   std::string address;
   bool asking = false;
   bool ended = false;
+  HWND owner = nullptr;
+  std::mutex news_mutex;
+  std::string news;  // the latest sentence for the person, from another thread
+
+  // Said by the icon, on the window's thread.
+  void tell(const std::string& sentence) {
+    {
+      std::lock_guard lock(news_mutex);
+      news = sentence;
+    }
+    PostMessageW(owner, kNews, 0, 0);
+  }
+
+  void show_news() {
+    std::string sentence;
+    {
+      std::lock_guard lock(news_mutex);
+      sentence.swap(news);
+    }
+    if (!sentence.empty() && tray) tray->notify("Veltrane Node", sentence);
+    if (!sentence.empty()) std::cerr << "veltrane-node: " << sentence << std::endl;
+  }
 
   void show() { window->show(address); }
 
@@ -158,6 +184,9 @@ LRESULT CALLBACK on_message(HWND owner, UINT message, WPARAM wparam, LPARAM lpar
       return 0;
     case kServerEnded:
       desktop->end();
+      return 0;
+    case kNews:
+      desktop->show_news();
       return 0;
     // Asked to close by the system or a tool (taskkill): a clean end, as the
     // signals end the program on Linux.
@@ -274,6 +303,7 @@ int run_windows_desktop(const std::vector<std::string>& args) {
                                instance_handle, nullptr);
   if (!owner) return fail("the program's window cannot be created: " + system_error_text(GetLastError()));
   SetWindowLongPtrW(owner, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&desktop));
+  desktop.owner = owner;
 
   auto* icon = static_cast<HICON>(LoadImageW(instance_handle, MAKEINTRESOURCEW(1), IMAGE_ICON,
                                              GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
@@ -296,6 +326,18 @@ int run_windows_desktop(const std::vector<std::string>& args) {
     server.listen();
     PostMessageW(owner, kServerEnded, 0, 0);
   });
+  // While the node runs and the window's page is gone (its browser window
+  // closed), a page of the program's own runs it, in the same browser
+  // without a window and with a profile of its own.
+  BackgroundPageSettings background_settings;
+  if (browser) background_settings.browser = find_program({text_of_path(*browser)});
+  if (auto cache = web_view_cache_folder()) background_settings.profile = *cache / "background-page";
+  background_settings.without_browser =
+      "no Microsoft Edge was found to keep the node's page running (keep the window open)";
+  std::optional<BackgroundPage> background;
+  background.emplace([&app] { return app.node_wanted() && wallet_exists(); }, app.engine_lease(),
+                     [&server] { return server.one_time_address(); },
+                     [&desktop](const std::string& news) { desktop.tell(news); }, std::move(background_settings));
   // For whoever started the program from a console or a script.
   if (has_handle(STD_OUTPUT_HANDLE)) say(server.ready_line() + "\n");
   // Started hidden, the window still opens when there is no icon to open it.
@@ -308,6 +350,7 @@ int run_windows_desktop(const std::vector<std::string>& args) {
   }
   desktop.end();
   serving.join();
+  background.reset();
   KillTimer(owner, kRefreshTimer);
   SetWindowLongPtrW(owner, GWLP_USERDATA, 0);
   tray.reset();

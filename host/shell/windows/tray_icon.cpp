@@ -65,6 +65,18 @@ void TrayIcon::refresh() {
   Shell_NotifyIconW(NIM_MODIFY, &data);
 }
 
+void TrayIcon::notify(const std::string& title, const std::string& text) {
+  if (!visible_) return;
+  auto data = icon_data(owner_);
+  data.uFlags = NIF_INFO;
+  const std::wstring info_title = wide(title);
+  const std::wstring info = wide(text);
+  wcsncpy(data.szInfoTitle, info_title.c_str(), std::size(data.szInfoTitle) - 1);
+  wcsncpy(data.szInfo, info.c_str(), std::size(data.szInfo) - 1);
+  data.dwInfoFlags = NIIF_INFO;
+  Shell_NotifyIconW(NIM_MODIFY, &data);
+}
+
 bool TrayIcon::handle(UINT message, WPARAM, LPARAM lparam) {
   if (message == taskbar_created_) {  // Explorer restarted: the icon is gone
     add();

@@ -5,6 +5,8 @@
 // window, which hands them to handle().
 #include <windows.h>
 
+#include <string>
+
 #include "app/tray_actions.h"
 
 namespace veltrane {
@@ -22,6 +24,8 @@ class TrayIcon {
   bool handle(UINT message, WPARAM wparam, LPARAM lparam);
   // Sets the tooltip from the status again.
   void refresh();
+  // A notification from the icon; it does not wait for anyone to read it.
+  void notify(const std::string& title, const std::string& text);
 
   static constexpr UINT kMessage = WM_APP + 1;
 
