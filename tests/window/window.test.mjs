@@ -182,3 +182,21 @@ test('a page from another origin gets no bridge', async () => {
     await session.end().catch(() => {});
   }
 });
+
+// The page runs the node's duties: a page whose process ended (a crash, the
+// system short of memory) is loaded again, in a process of its own, and the
+// log says so. (WebDriver ends its session with the page it drove.)
+test('a page whose process ends is loaded again', async () => {
+  await inSession(async () => {
+    const pageProcesses = () => spawnSync('pgrep', ['-f', 'WebKitWebProcess'], { encoding: 'utf8' }).stdout.trim().split('\n').filter(Boolean);
+    const ended = pageProcesses();
+    assert.ok(ended.length >= 1, 'the page has a process of its own');
+    for (const pid of ended) process.kill(Number(pid), 'SIGKILL');
+    await waitFor(() => /the page's process ended \(it crashed\); the page is loaded again\n/.test(appLog()), 10000, appLog);
+    await waitFor(() => pageProcesses().some((pid) => !ended.includes(pid)), 10000, appLog);
+    const loaded = pageProcesses();
+    await sleep(3000);
+    assert.deepEqual(pageProcesses(), loaded, 'the page loaded again lives');
+    assert.equal(x11('state', TITLE), 'mapped');
+  });
+});

@@ -85,6 +85,7 @@ MainWindow::MainWindow(Application& app, const Configuration& config, SystemOpen
       WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", content_,
                                    "settings", settings, "is-controlled-by-automation", options.automation, nullptr));
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&MainWindow::on_decide_policy), this);
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(&MainWindow::on_web_process_terminated), this);
   // The page's own dark background from the first frame, before the page paints.
   const GdkRGBA page_background{0x0b / 255.0, 0x0f / 255.0, 0x1a / 255.0, 1.0};
   webkit_web_view_set_background_color(view_, &page_background);
@@ -107,6 +108,7 @@ MainWindow::MainWindow(Application& app, const Configuration& config, SystemOpen
 }
 
 MainWindow::~MainWindow() {
+  if (reload_source_ != 0) g_source_remove(reload_source_);
   if (window_) gtk_widget_destroy(GTK_WIDGET(window_));
   if (content_) g_object_unref(content_);
   if (context_) g_object_unref(context_);
@@ -223,6 +225,30 @@ gboolean MainWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* deci
   webkit_policy_decision_ignore(decision);
   if (uri && url_may_be_opened(uri)) (void)self->opener_.open_url(uri);
   return TRUE;
+}
+
+// The page runs the node's duties: when its process ends (it crashed, or the
+// system ended it for memory), the window loads the dashboard again, which
+// resumes a node left running; a minute later when it ended within a minute
+// of the last time, so that a page that cannot live does not spin.
+void MainWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                                           gpointer self_ptr) {
+  auto* self = static_cast<MainWindow*>(self_ptr);
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || self->reload_source_ != 0) return;
+  const bool again = self->last_reload_us_ != 0 && g_get_monotonic_time() - self->last_reload_us_ < G_USEC_PER_SEC * 60;
+  g_printerr("veltrane-node: the page's process ended (%s); the page is loaded again%s\n",
+             reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "out of memory" : "it crashed",
+             again ? " in a minute" : "");
+  self->reload_source_ = g_timeout_add_seconds(
+      again ? 60 : 0,
+      +[](gpointer data) -> gboolean {
+        auto* window = static_cast<MainWindow*>(data);
+        window->reload_source_ = 0;
+        window->last_reload_us_ = g_get_monotonic_time();
+        webkit_web_view_load_uri(window->view_, (kOwnPrefix + std::string(identity::kMainWindowContent)).c_str());
+        return G_SOURCE_REMOVE;
+      },
+      self);
 }
 
 void MainWindow::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self_ptr) {

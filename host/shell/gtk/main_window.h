@@ -42,6 +42,7 @@ class MainWindow {
                                     gpointer self);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer self);
+  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
   void install_scripts(WebKitUserContentManager* manager);
 
@@ -52,6 +53,8 @@ class MainWindow {
   WebKitUserContentManager* content_ = nullptr;
   WebKitWebView* view_ = nullptr;
   GtkWindow* window_ = nullptr;
+  gint64 last_reload_us_ = 0;  // when the page was last loaded again after its process ended
+  guint reload_source_ = 0;    // the pending load after it ended
 };
 
 }  // namespace veltrane
