@@ -3,7 +3,8 @@
 ; the wallet and the node's data unless asked to remove them (the
 ; uninstaller's components page, or /REMOVEDATA when silent).
 ; scripts/build-windows --installer defines VERSION, PROGRAMS (the folder of
-; the built programs), ICON and OUTFILE.
+; the built programs), ICON, OUTFILE and SIGN (the command that signs a
+; program in place: the installer and the uninstaller are signed once made).
 Unicode true
 Target amd64-unicode
 SetCompressor /SOLID lzma
@@ -23,6 +24,10 @@ RequestExecutionLevel user
 
 Name "${PRODUCT}"
 OutFile "${OUTFILE}"
+!ifdef SIGN
+  !finalize '"${SIGN}" "%1"' = 0
+  !uninstfinalize '"${SIGN}" "%1"' = 0
+!endif
 InstallDir "$LOCALAPPDATA\Programs\${PRODUCT}"
 InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
 BrandingText "${PRODUCT} ${VERSION}"

@@ -2,9 +2,12 @@
 // install puts the two programs and the uninstaller under
 // LocalAppData\Programs, a Start-menu entry and the Apps-list entry; the
 // uninstaller removes them and keeps the wallet's data unless /REMOVEDATA.
+// Every program it puts in place, the uninstaller and the installer itself
+// carry an Authenticode signature (the build's test publisher here).
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 
@@ -41,6 +44,35 @@ const registered = () => {
   }
 };
 
+const testAuthority = path.join(out, 'signing', 'test-ca.pem');
+// osslsigncode verifies the signature, the file's digest under it and the
+// publisher's chain up to the build's test authority.
+function assertSigned(file) {
+  const verified = spawnSync('osslsigncode', ['verify', '-CAfile', testAuthority, '-in', file], { encoding: 'utf8' });
+  assert.equal(verified.status, 0, `${path.basename(file)}: ${verified.stdout}${verified.stderr}`);
+  assert.match(verified.stdout, /Signature verification: ok/);
+  assert.match(verified.stdout, /Subject: \/O=Veltrane\/CN=Veltrane Node test publisher/);
+}
+const versionInfo = (file) => JSON.parse(execFileSync('/usr/bin/python3', ['tests/windows/version_info.py', file], { encoding: 'utf8' }));
+
+test('the installer is signed and says its version; a changed byte breaks the signature', () => {
+  assertSigned(installer);
+  assert.deepEqual(versionInfo(installer), {
+    fileVersion: `${version}.0`,
+    strings: {
+      CompanyName: 'Veltrane', FileDescription: 'Veltrane Node installer', FileVersion: version,
+      LegalCopyright: 'Veltrane', ProductName: 'Veltrane Node', ProductVersion: version,
+    },
+  });
+  const changed = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'veltrane-signed-')), 'changed.exe');
+  const bytes = fs.readFileSync(installer);
+  bytes[4096] ^= 1;
+  fs.writeFileSync(changed, bytes);
+  const refused = spawnSync('osslsigncode', ['verify', '-CAfile', testAuthority, '-in', changed], { encoding: 'utf8' });
+  assert.notEqual(refused.status, 0);
+  fs.rmSync(path.dirname(changed), { recursive: true });
+});
+
 test('installs for the user, and uninstalls keeping the data unless asked', async () => {
   assert.ok(fs.existsSync(installer), `${installer} is missing`);
   const local = folder('LOCALAPPDATA');
@@ -59,6 +91,11 @@ test('installs for the user, and uninstalls keeping the data unless asked', asyn
     assert.match(entry, new RegExp(`DisplayVersion\\s+REG_SZ\\s+${version.replaceAll('.', '\\.')}`));
     assert.match(entry, /UninstallString\s+REG_SZ\s+"C:\\users\\.*\\Veltrane Node\\uninstall\.exe"/);
     assert.equal(wine(`${local.windows}\\Programs\\Veltrane Node\\veltrane-node.exe`, '--version'), `veltrane-node ${version}\n`);
+    if (!removeData) {
+      for (const name of fs.readdirSync(installed)) assertSigned(path.join(installed, name));
+      for (const name of ['veltrane-node.exe', 'veltrane-node-bridge.exe'])
+        assert.equal(versionInfo(path.join(installed, name)).strings.ProductVersion, version, name);
+    }
 
     fs.mkdirSync(path.dirname(wallet), { recursive: true });
     fs.writeFileSync(wallet, '{}');
