@@ -24,6 +24,9 @@ class ChildProcess {
   bool running();
   // Asks it to end, ends it after a few seconds if it has not, and waits.
   void end();
+  // Waits until it has ended on its own: its exit status (on Linux 128 plus
+  // the signal's number when a signal ended it).
+  int wait();
 
   struct Handle;
 

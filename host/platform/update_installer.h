@@ -1,7 +1,8 @@
 #pragma once
 // Putting a verified update in place: on Linux an AppImage replaces the
-// running file atomically and a .deb is handed to the system's package
-// installer; on Windows the installer runs. Only ever called with a file
+// running file atomically and a .deb is installed by apt-get (as root, or
+// through pkexec), or the error says what to run; on Windows the installer
+// runs. Only ever called with a file
 // whose signature has verified, of the kind its signature names.
 #include <filesystem>
 #include <string>
@@ -10,7 +11,11 @@
 
 namespace veltrane {
 
-enum class UpdateInstall { replaced_running_file, handed_to_package_installer };
+enum class UpdateInstall {
+  replaced_running_file,        // an AppImage: the new program starts in its place
+  installed_package,            // a .deb: installed, the new program starts in its place
+  handed_to_package_installer,  // Windows: the installer runs once this program has ended
+};
 
 // The kinds of update file.
 enum class UpdateKind { appimage, deb, windows_installer };

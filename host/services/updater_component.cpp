@@ -130,7 +130,8 @@ Status UpdaterComponent::install(int rid) {
   }
   auto installed = install_verified_update(verified.kind, verified.file);
   if (!installed) return std::move(installed).take_error();
-  if (*installed == UpdateInstall::replaced_running_file) return process_.restart();
+  if (*installed == UpdateInstall::replaced_running_file || *installed == UpdateInstall::installed_package)
+    return process_.restart();
   return done();
 }
 

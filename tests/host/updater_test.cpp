@@ -394,6 +394,64 @@ TEST(UpdateInstaller, AnAppImageReplacesTheRunningFileAtomically) {
 }
 #endif
 
+#ifndef _WIN32
+// A .deb is installed by apt-get (as root directly, otherwise through
+// pkexec); stand-ins for both note how they were run and end with the
+// status asked of them. Only an installed package counts as installed; every
+// other end keeps the verified package and says what to run.
+TEST(UpdateInstaller, ADebIsInstalledByAptGetOrTheErrorSaysWhatToRun) {
+  TempDir dir;
+  const auto tools = dir.path() / "tools";
+  for (const char* name : {"pkexec", "apt-get"}) {
+    const auto stand_in = dir.write(std::string("tools/") + name,
+                                    "#!/bin/sh\necho \"$(basename \"$0\") $*\" >> \"$STAND_IN_LOG\"\nexit $STAND_IN_STATUS\n");
+    std::filesystem::permissions(stand_in, std::filesystem::perms::owner_all);
+  }
+  const auto downloads = dir.path() / "my updates";
+  const auto verified = dir.write("my updates/update-1.download", "new package");
+  const auto package = downloads / "veltrane-node-update.deb";
+  const auto log = dir.path() / "ran.log";
+  const std::string old_path = std::getenv("PATH");
+  ::setenv("STAND_IN_LOG", log.c_str(), 1);
+  const bool root = ::geteuid() == 0;
+  const std::string ran = root ? "apt-get install -y --no-install-recommends " + package.string()
+                               : "pkexec /usr/bin/apt-get install -y --no-install-recommends " + package.string();
+  const std::string by_hand = "; install it with: sudo apt-get install '" + package.string() + "'";
+  struct Case {
+    const char* status;
+    bool with_tools;
+    std::string outcome;  // empty: installed
+  };
+  std::vector<Case> cases{
+      {"0", true, ""},
+      {"126", true, "not installed (the administrator's password was not given)" + by_hand},
+      {"127", true, "not installed (no administrator's password could be asked for: no polkit agent runs)" + by_hand},
+      {"100", true, "not installed (the package installer ended with status 100)" + by_hand},
+  };
+  if (!root) cases.push_back({"0", false, "not installed (this system has no pkexec to ask for an administrator's password)" + by_hand});
+  for (const auto& c : cases) {
+    std::filesystem::remove(log);
+    std::filesystem::remove(package);
+    ::setenv("STAND_IN_STATUS", c.status, 1);
+    ::setenv("PATH", c.with_tools ? (tools.string() + ":" + old_path).c_str() : dir.path().c_str(), 1);
+    auto r = install_verified_update(UpdateKind::deb, verified);
+    ::setenv("PATH", old_path.c_str(), 1);
+    SCOPED_TRACE(std::string("status ") + c.status);
+    EXPECT_EQ(*read_whole_file(package), "new package");
+    if (c.outcome.empty()) {
+      ASSERT_TRUE(r) << r.error();
+      EXPECT_EQ(*r, UpdateInstall::installed_package);
+    } else {
+      ASSERT_FALSE(r);
+      EXPECT_EQ(r.error(), "the update is downloaded and verified but " + c.outcome);
+    }
+    if (c.with_tools) EXPECT_EQ(*read_whole_file(log), ran + "\n");
+  }
+  ::unsetenv("STAND_IN_LOG");
+  ::unsetenv("STAND_IN_STATUS");
+}
+#endif
+
 TEST(UpdateVersions, SemanticOrder) {
   EXPECT_EQ(compare_versions("0.2.0", "0.1.3"), 1);
   EXPECT_EQ(compare_versions("v0.1.3", "0.1.3"), 0);

@@ -46,22 +46,33 @@ export function getPreferredInstallerUrl(release) {
   return installerFor(release, releasePlatform(), BUILT_IN_RELEASES);
 }
 
-// Whether the host installed an update (and is relaunching into it).
+// Whether the host took the update in hand: installed it (and is
+// relaunching into it), or downloaded and verified it and said why it could
+// not install it (a package that needs an administrator: what to run).
 async function updateThroughHost() {
   const bridge = pageBridge();
+  let update;
   try {
     if (!bridge?.updater) throw new Error('the page bridge offers no updater');
-    const update = await bridge.updater.check();
+    update = await bridge.updater.check();
     if (!update) return false;
-    await update.downloadAndInstall();
-    runtimeLog(`Update downloaded. Relaunching into ${update.version}`);
-    toast(`Installing update ${update.version}`, 'info', 5000);
-    await bridge.process.relaunch();
-    return true;
+    await update.download();
   } catch (err) {
     console.error('Native updater failed, falling back to release link', err);
     return false;
   }
+  try {
+    await update.install();
+  } catch (err) {
+    const message = `Update ${update.version} not installed: ${err instanceof Error ? err.message : String(err)}`;
+    runtimeLog(message);
+    toast(message, 'error', 20000);
+    return true;
+  }
+  runtimeLog(`Update downloaded. Relaunching into ${update.version}`);
+  toast(`Installing update ${update.version}`, 'info', 5000);
+  await bridge.process.relaunch().catch((err) => console.error('The relaunch failed', err));
+  return true;
 }
 
 export async function updateNode() {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +18,7 @@ namespace veltrane {
 struct ChildProcess::Handle {
   pid_t pid = 0;
   bool ended = false;
+  int status = -1;  // once ended and waited for
 };
 
 ChildProcess::ChildProcess(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
@@ -44,10 +46,22 @@ bool ChildProcess::running() {
   int status = 0;
   if (waitpid(handle_->pid, &status, WNOHANG) == handle_->pid) {
     handle_->ended = true;
+    handle_->status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     kill(-handle_->pid, SIGTERM);  // what it left behind
     return false;
   }
   return true;
+}
+
+int ChildProcess::wait() {
+  if (!handle_ || handle_->ended) return handle_ ? handle_->status : -1;
+  int status = 0;
+  while (waitpid(handle_->pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  handle_->ended = true;
+  handle_->status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  kill(-handle_->pid, SIGTERM);  // what it left behind
+  return handle_->status;
 }
 
 void ChildProcess::end() {

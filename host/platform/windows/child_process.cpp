@@ -56,6 +56,14 @@ bool ChildProcess::running() {
   return handle_ && handle_->process && WaitForSingleObject(handle_->process, 0) == WAIT_TIMEOUT;
 }
 
+int ChildProcess::wait() {
+  if (!handle_ || !handle_->process) return -1;
+  WaitForSingleObject(handle_->process, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(handle_->process, &code);
+  return static_cast<int>(code);
+}
+
 void ChildProcess::end() {
   if (!handle_ || !handle_->process) return;
   TerminateJobObject(handle_->job, 0);
