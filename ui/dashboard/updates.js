@@ -64,7 +64,7 @@ async function updateThroughHost() {
   try {
     await update.install();
   } catch (err) {
-    const message = `Update ${update.version} not installed: ${err instanceof Error ? err.message : String(err)}`;
+    const message = `Update ${update.version}: ${err instanceof Error ? err.message : String(err)}`;
     runtimeLog(message);
     toast(message, 'error', 20000);
     return true;
