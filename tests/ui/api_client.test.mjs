@@ -11,6 +11,7 @@ import { after, before, describe, test } from 'node:test';
 import { someAddress, tempDir } from '../peers/network/network_process.mjs';
 import { intoDashboard, settled, toasts, waitForToast } from './page_harness.mjs';
 import { pageFixture } from '../support/page_fixture.mjs';
+import { answerTransferReview, sendConfirmed } from '../support/transfer_review.mjs';
 
 const folder = tempDir();
 const releaseFile = path.join(folder, 'release.json');
@@ -99,7 +100,21 @@ describe('API client against the test network', () => {
     await clearToasts();
     await page.fill('#sendAddress', ` ${recipient.toUpperCase().replace('0X', '0x')} `);
     await page.fill('#sendAmount', '5');
-    await page.evaluate(() => window.sendVELT());
+    // Cancelled at the review: nothing is signed or sent, and the form is kept.
+    const cancelled = page.evaluate(() => window.sendVELT());
+    await answerTransferReview(page, 'Cancel');
+    await cancelled;
+    assert.deepEqual(await account(), { address, balance: 75, nonce: 0 });
+    assert.equal(await page.inputValue('#sendAmount'), '5');
+    assert.deepEqual(await toasts(page), []);
+    assert.match(await page.$eval('#logs', (e) => e.textContent), /Transfer cancelled before it was signed/);
+    const sending = page.evaluate(() => window.sendVELT());
+    // Reviewed in full before the wallet signs: the recipient as typed, the
+    // amount and what the on-chain balance will be.
+    assert.deepEqual(await answerTransferReview(page), {
+      To: recipient.toUpperCase().replace('0X', '0x'), Amount: '5.000000 VELT', Network: 'Testnet', 'Balance after': '70.000000 VELT',
+    });
+    await sending;
     await waitForToast(page, 'On-chain transfer confirmed');
     assert.deepEqual(await account(), { address, balance: 70, nonce: 1 });
     assert.equal((await pageState()).balance, 71);
@@ -115,7 +130,7 @@ describe('API client against the test network', () => {
     await clearToasts();
     await page.fill('#sendAddress', recipient);
     await page.fill('#sendAmount', '1');
-    await page.evaluate(() => Promise.all([window.sendVELT(), window.sendVELT()]));
+    await sendConfirmed(page, () => page.evaluate(() => Promise.all([window.sendVELT(), window.sendVELT()])));
     const texts = (await toasts(page)).map((t) => t.text).sort();
     assert.deepEqual(texts, ['A transfer is already being sent', 'On-chain transfer confirmed']);
     assert.deepEqual(await account(), { address, balance: 69, nonce: 2 });
@@ -354,6 +369,7 @@ describe('answers lost, late or malformed', () => {
       await page.fill('#sendAmount', '5');
       await clearToasts();
       await page.click('#sendVeltBtn');
+      await answerTransferReview(page);
       await waitForToast(page, NOT_CONFIRMED);
       assert.deepEqual(await pageView(), before, `${c.mode}: nothing changes here`);
       assert.deepEqual([await page.inputValue('#sendAddress'), await page.inputValue('#sendAmount')], [recipient, '5'], 'the form is kept');
@@ -362,6 +378,8 @@ describe('answers lost, late or malformed', () => {
 
       await clearToasts();
       await page.click('#sendVeltBtn');
+      // One that was applied is settled as it was sent; one that was not is a new transfer, reviewed again.
+      if (!c.applied) await answerTransferReview(page);
       await waitForToast(page, 'On-chain transfer confirmed');
       const after = await account();
       assert.deepEqual([after.nonce, after.balance], [start.nonce + 1, start.balance - 5], `${c.mode}: one transfer of 5`);
@@ -382,6 +400,7 @@ describe('answers lost, late or malformed', () => {
       await page.fill('#sendAmount', '5');
       await clearToasts();
       await page.click('#sendVeltBtn');
+      await answerTransferReview(page);
       await waitForToast(page, NOT_CONFIRMED);
       await net.reset();
       await intoDashboard(page, f.url);
@@ -403,6 +422,7 @@ describe('answers lost, late or malformed', () => {
     await page.fill('#sendAmount', '1');
     await clearToasts();
     await page.click('#sendVeltBtn');
+    await answerTransferReview(page);
     await waitForToast(page, 'Account nonce is out of date, try again');
     await net.reset();
     assert.deepEqual(await account(), start);
@@ -447,6 +467,7 @@ describe('answers lost, late or malformed', () => {
     await page.fill('#sendAmount', '2');
     await clearToasts();
     await page.click('#sendVeltBtn');
+    await answerTransferReview(page);
     await waitForHeld(heldBefore + 1);
     assert.deepEqual(await button(), { disabled: true, text: 'Sending…' });
     // Enter in the amount field, as a second press would.
@@ -462,6 +483,7 @@ describe('answers lost, late or malformed', () => {
     await page.fill('#sendAmount', '2');
     await clearToasts();
     await page.click('#sendVeltBtn');
+    await answerTransferReview(page);
     await waitForHeld(heldBefore + 2);
     await page.clock.fastForward(31000);
     await waitForToast(page, NOT_CONFIRMED);

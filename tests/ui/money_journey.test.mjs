@@ -11,6 +11,7 @@ import { someAddress } from '../peers/network/network_process.mjs';
 import { intoDashboard, settled } from './page_harness.mjs';
 import { pageFixture } from '../support/page_fixture.mjs';
 import { seededRandom } from '../support/seeded_random.mjs';
+import { sendConfirmed } from '../support/transfer_review.mjs';
 
 const STEPS = Number(process.env.MONEY_JOURNEY_STEPS ?? 300);
 const UNREACHABLE = 'http://127.0.0.1:9';
@@ -89,7 +90,7 @@ describe('the money of one wallet on a random journey through the real page', ()
         await page.fill('#sendAddress', someAddress());
         await page.fill('#sendAmount', String(amount));
         await dropToasts();
-        await page.evaluate(() => window.sendVELT());
+        await sendConfirmed(page);
         await anyToast();
       },
       async sync() { await page.evaluate(() => window.syncLedgerAccount().catch(() => {})); },

@@ -196,12 +196,19 @@ export function openModal({ title = '', placeholder = '', type = 'text', message
 }
 
 // A question with a named answer: resolves true for it, false for Cancel.
-export function askChoice({ title = '', message = '', confirmLabel = 'Confirm' } = {}) {
+// `details` (optional): [label, value] lines shown under the message, each
+// value in full (an address wraps, it is never cut).
+export function askChoice({ title = '', message = '', details = [], confirmLabel = 'Confirm' } = {}) {
   return new Promise((resolve) => {
     const d = dialog(440);
     const { card, close } = d;
     if (title) card.appendChild(d.name(element('h3', '', title)));
     card.appendChild(d.name(element('p', 'dialog-message', String(message ?? '')), title ? 'describedby' : 'labelledby'));
+    if (details.length > 0) {
+      const list = element('dl', 'dialog-details');
+      for (const [label, value] of details) list.append(element('dt', '', String(label)), element('dd', '', String(value)));
+      card.appendChild(list);
+    }
     const row = element('div', 'button-row');
     const yes = button(confirmLabel, 'btn btn-primary');
     const no = button('Cancel');

@@ -8,6 +8,7 @@ import {
   WAITED_REQUEST_TIMEOUT_MS,
 } from '../webapi/api.js';
 import { showBusy } from '../view/busy.js';
+import { askChoice } from '../view/dialogs.js';
 import { registerFeature } from '../core/features.js';
 import { runHook } from '../core/hooks.js';
 import { toast } from '../view/toasts.js';
@@ -17,7 +18,7 @@ import { serializeLedgerPayload } from '../webapi/ledger-text.js';
 import { render } from '../view/render.js';
 import { runtimeLog } from '../view/runtime-log.js';
 import { transferConfirmed } from '../core/money.js';
-import { state } from '../core/state.js';
+import { NETWORKS, state } from '../core/state.js';
 import { NodeWallet } from '../wallet.js';
 import { showFieldError } from '../view/field-errors.js';
 import { groupedVelt } from '../core/format.js';
@@ -115,6 +116,10 @@ async function send(recipient, amount) {
     showFieldError(byId('sendAmount'), `Amount: more than your on-chain balance of ${groupedVelt(available, 6)}`);
     return toast('Insufficient on-chain balance', 'error');
   }
+  if (!(await reviewed(recipient, amount, available))) {
+    runtimeLog('Transfer cancelled before it was signed');
+    return undefined;
+  }
   const payload = {
     from: state.address,
     to: recipient,
@@ -144,6 +149,22 @@ async function send(recipient, amount) {
   forgetUnconfirmed(sent.address, sent.network);
   await confirmTransfer(accepted, sent);
   return undefined;
+}
+
+// What is about to be signed, in full, for the person to confirm: a
+// transfer cannot be taken back.
+function reviewed(recipient, amount, available) {
+  return askChoice({
+    title: 'Review Transfer',
+    message: 'Check the recipient and the amount. A transfer cannot be undone.',
+    details: [
+      ['To', recipient],
+      ['Amount', groupedVelt(amount, 6)],
+      ['Network', NETWORKS[network()]?.label ?? network()],
+      ['Balance after', groupedVelt(available - amount, 6)],
+    ],
+    confirmLabel: 'Send',
+  });
 }
 
 // The account's nonce has reached the unconfirmed transfer's: it was
