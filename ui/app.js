@@ -119,6 +119,8 @@ async function onContentLoaded() {
   byId('dashboard').style.display = 'none';
   byId('createAccount').style.display = walletExists ? 'none' : 'block';
   byId('login').style.display = walletExists ? 'block' : 'none';
+  // With no wallet yet there is no PIN to forget: the first screen offers the phrase instead.
+  byId('forgotPinLink').hidden = !walletExists;
   document.body.classList.remove('vault-locked', 'app-preload');
   if (walletExists) document.querySelector('#pinPad .pin-box')?.focus();
   if (walletExists) await resumeWhileLocked();

@@ -82,6 +82,15 @@ Result<std::string> wallet_recover(AppState& state, std::string_view phrase, std
   return address;
 }
 
+Result<std::string> wallet_phrase_address(std::string_view phrase) {
+  auto words = bip39_parse(phrase);
+  if (!words) return std::move(words).take_error();
+  auto key = wallet_key_from_words(*words);
+  for (auto& w : *words) wipe(w);
+  if (!key) return error(wallet_errors::kInvalidMnemonic);
+  return wallet_address(key->public_key());
+}
+
 Result<std::string> wallet_public_key(AppState& state) {
   return state.with_wallet([](std::optional<SigningKey>& slot) -> Result<std::string> {
     if (!slot) return error(wallet_errors::kWalletNotInitialized);

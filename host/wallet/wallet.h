@@ -21,6 +21,9 @@ struct CreatedWallet {
 Result<CreatedWallet> wallet_create(AppState& state);
 Result<std::string> wallet_recover(AppState& state, std::string_view phrase, std::string_view pin);
 Result<std::string> wallet_public_key(AppState& state);
+// The address of the wallet a phrase recovers ("INVALID_MNEMONIC" when it is
+// none): the page can tell the wallet already here from another one.
+Result<std::string> wallet_phrase_address(std::string_view phrase);
 bool wallet_exists();
 Status wallet_save(AppState& state, std::string_view pin);
 Result<std::string> wallet_load(AppState& state, std::string_view pin);

@@ -23,9 +23,16 @@ void add_wallet_commands(Router& router, AppState& state, Dialogs& dialogs) {
       router, {"wallet_recover", Lane::wallet},
       [&state](const std::string& phrase, const std::string& pin) { return wallet_recover(state, phrase, pin); },
       str("mnemonicPhrase"), str("pin"));
+  // A phrase that is one also answers the address of its wallet.
   command(
       router, {"wallet_check_phrase", Lane::wallet},
-      [](const std::string& phrase) { return Json(bip39_check(phrase)); }, str("mnemonicPhrase"));
+      [](const std::string& phrase) {
+        Json answer = bip39_check(phrase);
+        if (answer["problem"] == "none")
+          if (auto address = wallet_phrase_address(phrase)) answer["address"] = *address;
+        return answer;
+      },
+      str("mnemonicPhrase"));
   command(
       router, {"wallet_backup_keystore", Lane::wallet},
       [&state, &dialogs](const std::string& pin, const std::optional<std::string>& path) {

@@ -247,3 +247,51 @@ test('after five wrong PINs in a row the lock screen says how long to wait, even
     await f.stop();
   }
 });
+
+test('a newcomer recovers from the first screen; the same phrase again only sets a new PIN', async () => {
+  const f = await pageFixture({ open: 'lock' });
+  const { ui } = f;
+  try {
+    const { page } = ui;
+    const unlockCard = () => page.waitForFunction(() => document.getElementById('login').style.display === 'block');
+    // No wallet here yet: the first screen offers the phrase beside Create.
+    assert.equal(await displayed(page, 'createAccount'), true);
+    await page.click('#haveRecoveryPhraseBtn');
+    assert.equal(await displayed(page, 'pinRecovery'), true);
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'recoverKey');
+    await page.fill('#recoverKey', ABANDON);
+    await page.type('#recoverPin', '246810');
+    await page.click('#recoverWalletBtn');
+    // Nothing to replace: no question.
+    await waitForToast(page, 'Wallet recovered successfully');
+    await throughEntry(page);
+    assert.equal(await page.$eval('#nodeAddressValue', (e) => e.textContent), ABANDON_ADDRESS);
+
+    // The same phrase again, under a new PIN: it says so and keeps the wallet.
+    await Promise.all([page.waitForNavigation(), page.click('#logoutBtn')]);
+    await unlockCard();
+    await page.click('#login button:text-is("Restore from recovery phrase")');
+    await page.fill('#recoverKey', ABANDON);
+    await page.type('#recoverPin', '135790');
+    await page.click('#recoverWalletBtn');
+    const notice = await page.waitForSelector('.dialog-modal .dialog-message');
+    assert.equal(await notice.textContent(),
+      `This phrase is the wallet already on this computer (${ABANDON_ADDRESS}). Recovering keeps it and only sets its new PIN.`);
+    await page.click('.dialog-modal button:text-is("Confirm")');
+    await waitForToast(page, 'New PIN set for your wallet');
+    await throughEntry(page);
+    assert.equal(await page.$eval('#nodeAddressValue', (e) => e.textContent), ABANDON_ADDRESS);
+
+    // The new PIN opens it; the old one no longer does.
+    await Promise.all([page.waitForNavigation(), page.click('#logoutBtn')]);
+    await unlockCard();
+    await typePin(page, '246810');
+    await waitForToast(page, 'Wrong PIN');
+    await page.evaluate(() => document.querySelectorAll('.toast').forEach((t) => t.remove()));
+    await typePin(page, '135790');
+    await page.waitForFunction(() => document.getElementById('dashboard').style.display !== 'none');
+    assert.deepEqual(ui.errors, []);
+  } finally {
+    await f.stop();
+  }
+});

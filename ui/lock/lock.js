@@ -236,11 +236,20 @@ export async function onRecoverWallet() {
     console.error('Wallet check before recovery failed:', err);
   }
   if (!exists) return recoverWallet(phrase, pin);
-  // Recovering with another phrase replaces the wallet on this computer: say
-  // which one, and go on only when the participant confirms.
-  uiConfirm(replacementWarning(NodeWallet.getAddress()), () => recoverWallet(phrase, pin));
+  // The phrase of the wallet already here: recovering keeps it and sets its
+  // new PIN. Another phrase replaces the wallet on this computer: say which
+  // one. Either way, go on only when the participant confirms.
+  const here = NodeWallet.getAddress();
+  if (here && typeof check?.address === 'string' && check.address.toLowerCase() === here.toLowerCase()) {
+    uiConfirm(sameWalletNotice(here), () => recoverWallet(phrase, pin, { sameWallet: true }));
+    return undefined;
+  }
+  uiConfirm(replacementWarning(here), () => recoverWallet(phrase, pin));
   return undefined;
 }
+
+export const sameWalletNotice = (address) =>
+  `This phrase is the wallet already on this computer (${address}). Recovering keeps it and only sets its new PIN.`;
 
 export function replacementWarning(address) {
   const which = address ? `a wallet (${address})` : 'a wallet';
@@ -250,7 +259,7 @@ export function replacementWarning(address) {
   return `This computer already has ${which}. Recovering replaces it with the wallet of this phrase. ${kept}`;
 }
 
-async function recoverWallet(phrase, pin) {
+async function recoverWallet(phrase, pin, { sameWallet = false } = {}) {
   let address;
   try {
     address = await NodeWallet.import(phrase, pin);
@@ -259,7 +268,7 @@ async function recoverWallet(phrase, pin) {
     return toast('Recovery failed', 'error');
   }
   await hydrate(address);
-  toast('Wallet recovered successfully', 'success');
+  toast(sameWallet ? 'New PIN set for your wallet' : 'Wallet recovered successfully', 'success');
   await continueIntoApp();
 }
 
