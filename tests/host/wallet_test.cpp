@@ -124,6 +124,18 @@ TEST_F(WalletTest, RecoverKnownPhraseGivesTheIndependentlyDerivedWallet) {
   EXPECT_EQ(ok("wallet_load", {{"pin", "111111"}}), kAbandonAddress);
 }
 
+// The check names the wallet a good phrase recovers, and touches no wallet.
+TEST_F(WalletTest, ThePhraseCheckAnswersTheAddressOfAGoodPhraseOnly) {
+  const Json good = Json::parse(ok("wallet_check_phrase", {{"mnemonicPhrase", kAbandon}}));
+  EXPECT_EQ(good["problem"], "none");
+  EXPECT_EQ(good["address"], kAbandonAddress);
+  const Json bad = Json::parse(ok("wallet_check_phrase", {{"mnemonicPhrase", std::string(kAbandon) + " abandon"}}));
+  EXPECT_EQ(bad["problem"], "word_count");
+  EXPECT_FALSE(bad.contains("address"));
+  EXPECT_FALSE(std::filesystem::exists(keystore()));
+  EXPECT_EQ(fails("wallet_public_key"), "WALLET_NOT_INITIALIZED");
+}
+
 TEST_F(WalletTest, InvalidPhraseChangesNothing) {
   ok("wallet_recover", {{"mnemonicPhrase", kAbandon}, {"pin", "1"}});
   const std::string before = keystore_text();
