@@ -15,6 +15,7 @@ import { P2P } from './p2p.js';
 import { registerFeature } from './core/features.js';
 import { callHost, isDesktopMode } from './core/host.js';
 import { accrueNodeReward } from './core/money.js';
+import { calculateNodeReward, calculateReferralReward, calculateTaskReward } from './core/rewards.js';
 import { remoteCallAllowed } from './webapi/remote-call.js';
 import { onStoreChange, readJson, readNumber, storage, writeJson } from './core/store.js';
 import { EngineLease } from './node/engine-lease.js';
@@ -22,11 +23,9 @@ import { EngineLease } from './node/engine-lease.js';
 const TICK_MS = 5000;
 const LOG_EVERY_MS = 30000;
 const HEARTBEAT_EVERY_MS = 30000;
-const BASE_EMISSION = 0.01; // VELT per hour of running
 const NODE_VERSION = '1.0.0';
 
 const finite = (value, fallback = 0) => (typeof value === 'number' && Number.isFinite(value) ? value : fallback);
-const round6 = (value) => Math.round(value * 1e6) / 1e6;
 
 // A page event that the dashboard writes into its runtime log.
 function log(level, message) {
@@ -84,42 +83,6 @@ export const NodeIdentity = {
     };
   },
 };
-
-// --- rewards ----------------------------------------------------------------
-
-// VELT per hour of running, or null without storage or stake. Uptime weighs
-// up to 120 hours, storage by its order of magnitude (never below half).
-export function calculateNodeReward(snapshot) {
-  if (snapshot === null || typeof snapshot !== 'object') return null;
-  const storageGb = finite(snapshot.storage);
-  const staked = finite(snapshot.staked);
-  if (storageGb <= 0 || staked <= 0) return null;
-  const uptime = Math.max(0, finite(snapshot.uptime));
-  let bonus = 1;
-  if (snapshot.genesisActive === true) bonus += 0.1;
-  if (snapshot.networkTestActive === true) bonus += 0.05;
-  const reward = BASE_EMISSION * Math.min(1.2, uptime / 100) * Math.max(0.5, Math.log10(storageGb + 1)) * bonus;
-  return { amount: round6(reward) };
-}
-
-// A task's reward is a number, or a text that reads as one; anything else,
-// and zero, is no reward.
-function rewardOf(value) {
-  if (typeof value === 'number') return value;
-  if (typeof value === 'string' && value.trim() !== '') return Number(value);
-  return NaN;
-}
-
-export function calculateTaskReward(task) {
-  if (task === null || typeof task !== 'object') return null;
-  const amount = rewardOf(task.reward);
-  if (!Number.isFinite(amount) || amount === 0) return null;
-  return { amount, source: 'task', meta: { taskId: task.id ?? null, onboarding: task.onboarding === true } };
-}
-
-export function calculateReferralReward(type = 'referee') {
-  return { amount: type === 'referrer' ? 0.2 : 0.1, source: 'referral', meta: { type } };
-}
 
 // --- contact with the network ------------------------------------------------
 

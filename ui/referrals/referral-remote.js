@@ -14,7 +14,7 @@ import {
 } from './referral-store.js';
 import { render } from '../view/render.js';
 import { state } from '../core/state.js';
-import { calculateReferralReward } from '../worker.js';
+import { calculateReferralReward } from '../core/rewards.js';
 
 const network = () => state.network || 'testnet';
 const isOffline = (code) => code === 'API_UNREACHABLE' || code === 'API_DISABLED';

@@ -17,7 +17,7 @@ import { storage } from '../core/store.js';
 import { taskFramePage } from './task-page.js';
 import { completedFromSync, createTaskRecords, onboardingUnlock } from './task-records.js';
 import { ONBOARDING_TASKS, TASKS, taskById, taskLink } from './task-table.js';
-import { calculateTaskReward } from '../worker.js';
+import { calculateTaskReward } from '../core/rewards.js';
 
 const byId = (id) => document.getElementById(id);
 const network = () => state.network || 'testnet';

@@ -8,7 +8,8 @@ import assert from 'node:assert/strict';
 import { afterEach, beforeEach, test } from 'node:test';
 
 globalThis.window = new EventTarget();
-const { NetworkContact, Worker, calculateNodeReward, calculateReferralReward, calculateTaskReward } = await import('../../../ui/worker.js');
+const { NetworkContact, Worker } = await import('../../../ui/worker.js');
+const { calculateNodeReward, calculateReferralReward, calculateTaskReward, nodeEarningText } = await import('../../../ui/core/rewards.js');
 
 const logged = [];
 window.addEventListener('node:runtime-log', (e) => logged.push(`${e.detail.level}: ${e.detail.message}`));
@@ -46,6 +47,26 @@ test('the node reward: the worked examples, the caps and the cases without rewar
   }
   assert.equal(calculateNodeReward(undefined), null);
   assert.equal(calculateNodeReward(null), null);
+});
+
+test('what the node earns now, in words: the rate the engine accrues and its factors, or why nothing', () => {
+  const running = { nodeRunning: true, storage: 25, staked: 1 };
+  const cases = [
+    [{ ...running, nodeRunning: false, uptime: 10 }, 'Not earning: the node is stopped'],
+    [{ ...running, storage: 0, uptime: 10 }, 'Not earning: no storage allocated'],
+    [{ ...running, staked: 0, uptime: 10 }, 'Not earning: nothing staked'],
+    // At the start the rate is zero: it says so, and why.
+    [{ ...running, uptime: 0 }, 'Earning 0.000000 VELT/h (uptime 0.00 h, the rate grows until 120 h; storage ×1.41)'],
+    [{ ...running, uptime: 10, genesisActive: true, networkTestActive: true },
+      'Earning 0.001627 VELT/h (uptime 10.00 h, the rate grows until 120 h; storage ×1.41; node kinds +15%)'],
+    [{ ...running, storage: 1, uptime: 500 }, 'Earning 0.006000 VELT/h (uptime past 120 h, the full rate; storage ×0.50)'],
+  ];
+  for (const [node, text] of cases) {
+    assert.equal(nodeEarningText(node), text, JSON.stringify(node));
+    // The figure is the engine's own rate.
+    const reward = calculateNodeReward(node);
+    if (text.startsWith('Earning')) assert.ok(text.startsWith(`Earning ${reward.amount.toFixed(6)} VELT/h`), text);
+  }
 });
 
 test('task and referral rewards', () => {
