@@ -177,6 +177,12 @@ describe('node controls against the test network', () => {
     assert.ok(uptime > 0 && uptime < 0.01, `uptime ${uptime}: the engine counts its ticks, not the two hours before`);
     const [stored, lastTick] = await page.evaluate(() => [pageStore.getItem('node_last_tick'), window.state.lastTick]);
     assert.equal(stored, String(lastTick));
+    // The card says what the node earns now and why: the engine's own rate at the uptime drawn.
+    const earning = await text(page, '#nodeEarning');
+    const shown = await page.evaluate(() => window.state);
+    assert.match(earning, /^Earning \d+\.\d{6} VELT\/h \(uptime 0\.0\d h, the rate grows until 120 h; storage ×\d\.\d\d\)$/);
+    const rate = Number(earning.match(/^Earning (\S+)/)[1]);
+    assert.ok(rate >= 0 && rate < 0.0001 * Math.max(1, shown.storage), earning);
   });
 
   test("the host's signed proof is submitted a second time, as it came, and verifies at the network", async () => {
@@ -225,6 +231,7 @@ describe('node controls against the test network', () => {
     assert.deepEqual(await page.evaluate(() => [pageStore.getItem('node_running'), pageStore.getItem('storage_paused')]), ['false', 'false']);
     const lines = await logMessages(page);
     for (const line of ['Node stopped', 'Worker runtime stopped', 'Storage node stopped']) assert.ok(lines.includes(line), line);
+    assert.equal(await text(page, '#nodeEarning'), 'Not earning: the node is stopped');
     await page.waitForTimeout(1500);
     const ticks = await hostTicks(page);
     await page.waitForTimeout(2500);

@@ -7,6 +7,7 @@ import { fixed2, fixed6, formatBytes, groupedVelt, hoursAndMinutes, shortAddress
 import { runHook } from '../core/hooks.js';
 import { setAttribute, setText } from './dom-write.js';
 import { nodeContactText } from './node-contact.js';
+import { nodeEarningText } from '../core/rewards.js';
 import { publishNodeSample } from '../core/node-sample.js';
 import { NETWORKS, nodeIdentity, state, syncPublicNodeSnapshot } from '../core/state.js';
 
@@ -108,11 +109,18 @@ function drawNodeFigures(sample) {
     setAll('.earned', fixed6(sample.earned));
     setAll('.claimable', fixed6(sample.claimable));
   });
+  drawEarning(sample.uptime);
   draw('peers', () => setText(byId('peers'), String(sample.peers)));
   draw('blocks', () => setText(byId('blocks'), String(sample.blocks)));
 }
 
+// What the node earns now, and why (the engine's own rate).
+function drawEarning(uptime = state.uptime) {
+  draw('earning', () => setText(byId('nodeEarning'), nodeEarningText({ ...state, uptime })));
+}
+
 export function render() {
+  drawEarning();
   draw('wallet address', () => setAll('.walletAddress', shortAddress(state.address)));
   renderTarget('referral-codes');
   renderTarget('assets');
