@@ -143,8 +143,16 @@ export function updateNodeChart(metrics) {
 
 const setTextOf = (id, text) => setText(document.getElementById(id), text);
 
-// The figures carried over when the wallet's book began are no activity.
-const isActivity = (entry) => entry?.type !== 'opening';
+// What the feed lists: rewards and the money that came in or went out, as
+// the person did or earned it (never a stake, which only moves VELT within
+// the wallet, nor a correction the books made), and the balance the wallet
+// started with, which says what it is. An amount that shows as 0.000000 is
+// no activity.
+const FEED_LABELS = {
+  task: 'task', referral: 'referral', faucet: 'faucet', claim: 'claim', transfer: 'transfer',
+  node_reward: 'node reward', opening: 'starting balance',
+};
+const inFeed = (entry) => Object.hasOwn(FEED_LABELS, entry?.type) && showsAtSixDecimals(Math.abs(number(entry.amount)));
 
 // Rewards below what 6 decimals show are not offered as "0.000000".
 export function claimText(claimable) {
@@ -153,14 +161,14 @@ export function claimText(claimable) {
 }
 
 export function renderRewardFeed(ledger = ledgerEntries()) {
-  const entries = ledger.filter(isActivity).slice(-5).reverse();
+  const entries = ledger.filter(inFeed).slice(-5).reverse();
   const amount = (e) => number(e?.amount).toFixed(6);
   // A credit the network has not given is marked as pending.
   const onlyPending = (e) => {
     const effect = e?.meta?.effect;
     return effect !== null && typeof effect === 'object' && Object.keys(effect).length === 1 && effect.pending > 0;
   };
-  const type = (e) => `${String(e?.type ?? '')}${onlyPending(e) ? ' (pending)' : ''}`;
+  const type = (e) => `${FEED_LABELS[e.type]}${onlyPending(e) ? ' (pending)' : ''}`;
   const latest = entries.length ? `${type(entries[0])} ${amount(entries[0])} VELT` : 'None';
   setTextOf('lastReward', latest);
   setTextOf('dashboardLastReward', latest);

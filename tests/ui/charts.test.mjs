@@ -132,12 +132,13 @@ describe('charts and reward feed', () => {
     assert.equal(earned.empty, false);
   });
 
-  test('the feed lists the newest five entries as text; the claim status and the Claim buttons follow claimable, never offering 0.000000', async () => {
+  test('the feed lists the newest five entries that are activity; the claim status and the Claim buttons follow claimable, never offering 0.000000', async () => {
     const shown = await page.evaluate(() => {
       const address = window.state.address;
-      const entries = Array.from({ length: 7 }, (_, i) => ({
-        id: `e${i + 1}`, type: i === 6 ? '<img src=x onerror=alert(1)>' : 'task', source: 's', amount: i + 1, timestamp: i, meta: {},
-      }));
+      const entries = [
+        ['opening', 1], ['task', 0.5], ['stake', 5], ['task', 0], ['network', 3], ['<img src=x onerror=alert(1)>', 9],
+        ['node_reward', 0.0000004], ['node_reward', 0.0123], ['transfer', -2], ['faucet', 25], ['claim', 0.25],
+      ].map(([type, amount], i) => ({ id: `e${i + 1}`, type, source: 's', amount, timestamp: i, meta: {} }));
       pageStore.setItem(`ledger::${address}`, JSON.stringify(entries));
       window.state.claimable = 0;
       window.render();
@@ -148,6 +149,10 @@ describe('charts and reward feed', () => {
         claim: [document.getElementById('claimStatus').textContent, document.getElementById('dashboardClaimStatus').textContent],
       });
       const zero = read();
+      // Only the wallet's start: it says what the balance it began with is.
+      pageStore.setItem(`ledger::${address}`, JSON.stringify(entries.slice(0, 1)));
+      window.render();
+      const start = read().items;
       const claimButtons = () => [...document.querySelectorAll('.claim-rewards-btn')].map((b) => b.disabled);
       const offered = {};
       // Amounts around the smallest that shows at 6 decimals.
@@ -156,7 +161,7 @@ describe('charts and reward feed', () => {
         window.render();
         offered[claimable] = [read().claim[0], claimButtons()];
       }
-      return { zero, ready: read().claim, offered };
+      return { zero, start, ready: read().claim, offered };
     });
     assert.deepEqual(shown.offered, {
       0: ['No rewards ready to claim', [true, true]],
@@ -164,11 +169,13 @@ describe('charts and reward feed', () => {
       6e-7: ['Ready to claim 0.000001 VELT', [false, false]],
       1.25: ['Ready to claim 1.250000 VELT', [false, false]],
     });
+    // No stake, no zero, no correction of the books, nothing of a kind it does not know.
     assert.deepEqual(shown.zero.items, [
-      '<img src=x onerror=alert(1)>: 7.000000 VELT', 'task: 6.000000 VELT', 'task: 5.000000 VELT', 'task: 4.000000 VELT', 'task: 3.000000 VELT',
+      'claim: 0.250000 VELT', 'faucet: 25.000000 VELT', 'transfer: -2.000000 VELT', 'node reward: 0.012300 VELT', 'task: 0.500000 VELT',
     ]);
-    assert.equal(shown.zero.markup, false, 'the entry is text, not markup');
-    assert.deepEqual(shown.zero.last, Array(2).fill('<img src=x onerror=alert(1)> 7.000000 VELT'));
+    assert.equal(shown.zero.markup, false);
+    assert.deepEqual(shown.zero.last, Array(2).fill('claim 0.250000 VELT'));
+    assert.deepEqual(shown.start, ['starting balance: 1.000000 VELT']);
     assert.deepEqual(shown.zero.claim, Array(2).fill('No rewards ready to claim'));
     assert.deepEqual(shown.ready, Array(2).fill('Ready to claim 1.250000 VELT'));
   });
@@ -181,7 +188,8 @@ test('without the charting library the dashboard works and the charts are simply
     await page.route('**/chart.umd.js', (route) => route.fulfill({ status: 404, body: '' }));
     await intoDashboard(page, f.url);
     assert.equal(await page.evaluate(() => typeof window.Chart), 'undefined');
-    assert.equal(await page.evaluate(() => document.querySelector('#rewardFeed li')?.textContent), 'No reward activity yet.');
+    // The first wallet of the installation starts with 1 VELT, and the feed says so.
+    assert.equal(await page.evaluate(() => document.querySelector('#rewardFeed li')?.textContent), 'starting balance: 1.000000 VELT');
     await page.evaluate(() => window.updateNodeChart({ uptime: 1 }));
     assert.deepEqual(errors, []);
   } finally {
