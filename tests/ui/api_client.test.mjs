@@ -522,6 +522,24 @@ describe('answers lost, late or malformed', () => {
     }
     assert.doesNotMatch(await page.$eval('#dashboard', (e) => e.textContent), /Infinity|NaN/);
   });
+
+  test('the network tiles are read again every minute while the overview is shown, and on coming back to it', async () => {
+    await page.evaluate(() => window.showTab('overview'));
+    await net.misbehave({ method: 'GET', path: '/api/node/stats', mode: 'body', body: '{"nodes":42,"storage":"7 TB"}' });
+    await page.clock.fastForward(61000);
+    await page.waitForFunction(() => document.getElementById('networkNodes').textContent === '42');
+    assert.equal(await page.$eval('#networkStorage', (e) => e.textContent), '7 TB');
+    await page.evaluate(() => window.showTab('wallet'));
+    await net.reset();
+    await net.misbehave({ method: 'GET', path: '/api/node/stats', mode: 'body', body: '{"nodes":43,"storage":"8 TB"}' });
+    await page.clock.fastForward(61000);
+    await page.waitForTimeout(300);
+    assert.equal(await page.$eval('#networkNodes', (e) => e.textContent), '42', 'not while another tab is shown');
+    await page.evaluate(() => window.showTab('overview'));
+    await page.waitForFunction(() => document.getElementById('networkNodes').textContent === '43');
+    await net.reset();
+    await page.evaluate(() => window.showTab('wallet'));
+  });
 });
 
 describe('without the API', () => {

@@ -1,4 +1,6 @@
-// The network tiles on the overview: node count and storage from the API.
+// The network tiles on the overview: node count and storage from the API,
+// read at the dashboard's start and again while the overview is shown (every
+// minute, and on coming back to it).
 import { apiUrl, canUseRemoteApi, fetchJson, numberOr, record } from '../webapi/api.js';
 import { registerFeature } from '../core/features.js';
 import { addHook } from '../core/hooks.js';
@@ -31,6 +33,32 @@ export async function loadNetworkStats() {
   }
 }
 
-registerFeature({ facilities: { loadNetworkStats } });
+const REFRESH_MS = 60000;
+// Coming back to the overview reads them again unless they are this fresh.
+const FRESH_MS = 10000;
+let loadedAt = 0;
+let refresher = null;
 
-addHook('dashboard:background', loadNetworkStats);
+const overviewShown = () =>
+  byId('overview')?.classList.contains('active') === true && document.visibilityState !== 'hidden';
+
+function refresh() {
+  loadedAt = Date.now();
+  return loadNetworkStats();
+}
+
+function keepFresh() {
+  if (refresher === null) refresher = setInterval(() => overviewShown() && refresh(), REFRESH_MS);
+  return refresh();
+}
+
+registerFeature({
+  facilities: { loadNetworkStats },
+  hooks: {
+    'tab:shown': (id) => {
+      if (id === 'overview' && refresher !== null && Date.now() - loadedAt > FRESH_MS) refresh();
+    },
+  },
+});
+
+addHook('dashboard:background', keepFresh);
