@@ -9,7 +9,7 @@ inline constexpr const char* kDirError = platform_errors::kDirError;
 inline constexpr const char* kKeyDerivationFailed = "KEY_DERIVATION_FAILED";
 inline constexpr const char* kCipherInitFailed = "CIPHER_INIT_FAILED";
 inline constexpr const char* kEncryptFailed = "ENCRYPT_FAILED";
-inline constexpr const char* kDirCreateFail = "DIR_CREATE_FAIL";
+inline constexpr const char* kDirCreateFail = platform_errors::kDirCreateFail;
 inline constexpr const char* kSerializeFail = "SERIALIZE_FAIL";
 inline constexpr const char* kWriteFail = "WRITE_FAIL";
 inline constexpr const char* kNoWalletFile = "NO_WALLET_FILE";
@@ -20,8 +20,8 @@ inline constexpr const char* kInvalidMnemonic = "INVALID_MNEMONIC";
 inline constexpr const char* kWalletNotInitialized = "WALLET_NOT_INITIALIZED";
 // Saving a keystore backup: no window for the save dialog (the page asks for
 // the path), the dialog cancelled, and a typed path that cannot be used.
-inline constexpr const char* kNoNativeDialog = "NO_NATIVE_DIALOG";
-inline constexpr const char* kDialogCancelled = "DIALOG_CANCELLED";
+inline constexpr const char* kNoNativeDialog = platform_errors::kNoNativeDialog;
+inline constexpr const char* kDialogCancelled = platform_errors::kDialogCancelled;
 inline constexpr const char* kBackupPathNotAbsolute = "BACKUP_PATH_NOT_ABSOLUTE";
 inline constexpr const char* kBackupFolderMissing = "BACKUP_FOLDER_MISSING";
 inline constexpr const char* kBackupFileExists = "BACKUP_FILE_EXISTS";

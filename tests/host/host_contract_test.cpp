@@ -70,7 +70,8 @@ TEST(HostContract, EveryErrorCodeThePagesTellApartIsOneTheHostAnswers) {
   const auto codes = declared(read_source("ui/core/host-contract.js"), "HOST_ERRORS", true);
   ASSERT_GE(codes.size(), 15u);
   const std::string answered = read_source("host/books/books_errors.h") + read_source("host/wallet/wallet_errors.h") +
-                               read_source("host/storage/storage_errors.h");
+                               read_source("host/storage/storage_errors.h") +
+                               read_source("host/platform/platform_errors.h");
   for (const auto& code : codes)
     EXPECT_NE(answered.find("\"" + code), std::string::npos) << code << " is answered by no command";
 }
