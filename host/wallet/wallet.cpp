@@ -50,6 +50,16 @@ Status save_slot(std::optional<SigningKey>& slot, std::string_view pin) {
   return done();
 }
 
+// The key a recovery phrase gives (its words wiped once read).
+Result<SigningKey> key_of_phrase(std::string_view phrase) {
+  auto words = bip39_parse(phrase);
+  if (!words) return std::move(words).take_error();
+  auto key = wallet_key_from_words(*words);
+  for (auto& w : *words) wipe(w);
+  if (!key) return error(wallet_errors::kInvalidMnemonic);
+  return key;
+}
+
 }  // namespace
 
 Result<CreatedWallet> wallet_create(AppState& state) {
@@ -67,11 +77,8 @@ Result<CreatedWallet> wallet_create(AppState& state) {
 }
 
 Result<std::string> wallet_recover(AppState& state, std::string_view phrase, std::string_view pin) {
-  auto words = bip39_parse(phrase);
-  if (!words) return std::move(words).take_error();
-  auto key = wallet_key_from_words(*words);
-  for (auto& w : *words) wipe(w);
-  if (!key) return error(wallet_errors::kInvalidMnemonic);
+  auto key = key_of_phrase(phrase);
+  if (!key) return std::move(key).take_error();
   const std::string address = wallet_address(key->public_key());
   // The recovered key stays in the slot even when the save fails.
   auto saved = state.with_wallet([&](std::optional<SigningKey>& slot) {
@@ -83,11 +90,8 @@ Result<std::string> wallet_recover(AppState& state, std::string_view phrase, std
 }
 
 Result<std::string> wallet_phrase_address(std::string_view phrase) {
-  auto words = bip39_parse(phrase);
-  if (!words) return std::move(words).take_error();
-  auto key = wallet_key_from_words(*words);
-  for (auto& w : *words) wipe(w);
-  if (!key) return error(wallet_errors::kInvalidMnemonic);
+  auto key = key_of_phrase(phrase);
+  if (!key) return std::move(key).take_error();
   return wallet_address(key->public_key());
 }
 

@@ -41,7 +41,7 @@ export function nodeEarningText(node) {
   const { uptime, storageFactor, kinds } = nodeRewardFactors(node);
   const ramp = uptime < FULL_RATE_HOURS
     ? `uptime ${uptime.toFixed(2)} h, the rate grows until ${FULL_RATE_HOURS} h`
-    : 'uptime past 120 h, the full rate';
+    : `uptime past ${FULL_RATE_HOURS} h, the full rate`;
   const parts = [ramp, `storage ×${storageFactor.toFixed(2)}`];
   if (kinds > 1) parts.push(`node kinds +${Math.round((kinds - 1) * 100)}%`);
   return `Earning ${rate.toFixed(6)} VELT/h (${parts.join('; ')})`;

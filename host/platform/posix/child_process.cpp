@@ -18,7 +18,15 @@ namespace veltrane {
 struct ChildProcess::Handle {
   pid_t pid = 0;
   bool ended = false;
-  int status = -1;  // once ended and waited for
+  int status = -1;  // once ended and waited for; -1 when it could not be learnt
+
+  // It has ended with `wait_status` (as waitpid gives it): what it left
+  // behind in its group is ended too.
+  void ended_with(int wait_status) {
+    ended = true;
+    status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+    kill(-pid, SIGTERM);
+  }
 };
 
 ChildProcess::ChildProcess(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
@@ -45,9 +53,7 @@ bool ChildProcess::running() {
   if (!handle_ || handle_->ended) return false;
   int status = 0;
   if (waitpid(handle_->pid, &status, WNOHANG) == handle_->pid) {
-    handle_->ended = true;
-    handle_->status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    kill(-handle_->pid, SIGTERM);  // what it left behind
+    handle_->ended_with(status);
     return false;
   }
   return true;
@@ -56,11 +62,14 @@ bool ChildProcess::running() {
 int ChildProcess::wait() {
   if (!handle_ || handle_->ended) return handle_ ? handle_->status : -1;
   int status = 0;
-  while (waitpid(handle_->pid, &status, 0) < 0 && errno == EINTR) {
+  pid_t waited = 0;
+  while ((waited = waitpid(handle_->pid, &status, 0)) < 0 && errno == EINTR) {
   }
-  handle_->ended = true;
-  handle_->status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  kill(-handle_->pid, SIGTERM);  // what it left behind
+  if (waited == handle_->pid) {
+    handle_->ended_with(status);
+  } else {
+    handle_->ended = true;  // not ours to wait for: no status to report as a success
+  }
   return handle_->status;
 }
 
@@ -101,8 +110,8 @@ std::string find_program(const std::vector<std::string>& names) {
 bool running_as_superuser() { return geteuid() == 0; }
 
 std::vector<std::string> chromium_browser_names() {
-  return {"chromium", "chromium-browser", "google-chrome", "google-chrome-stable", "microsoft-edge",
-          "microsoft-edge-stable"};
+  return {"chromium",       "chromium-browser",     "google-chrome", "google-chrome-stable",
+          "microsoft-edge", "microsoft-edge-stable"};
 }
 
 }  // namespace veltrane

@@ -205,9 +205,9 @@ int run_desktop(int argc, char** argv) {
   BackgroundPageSettings watch;
   watch.grace = std::chrono::seconds(10);
   watch.without_browser = "the window shows a page that does not run the node (the dashboard runs it)";
-  BackgroundPage reporting([&app] { return app.node_wanted() && wallet_exists(); }, app.engine_lease(), [] { return std::string(); },
-                           [&dialogs](const std::string& news) { (void)dialogs.notify("Veltrane Node", news); },
-                           std::move(watch));
+  BackgroundPage reporting(
+      [&app] { return app.node_wanted() && wallet_exists(); }, app.engine_lease(), [] { return std::string(); },
+      [&dialogs](const std::string& news) { (void)dialogs.notify("Veltrane Node", news); }, std::move(watch));
   // Started hidden, the window shows after all when no tray icon appears to bring it up.
   if (hidden)
     g_timeout_add_seconds(

@@ -133,8 +133,9 @@ struct Desktop {
       std::lock_guard lock(news_mutex);
       sentence.swap(news);
     }
-    if (!sentence.empty() && tray) tray->notify("Veltrane Node", sentence);
-    if (!sentence.empty()) std::cerr << "veltrane-node: " << sentence << std::endl;
+    if (sentence.empty()) return;
+    if (tray) tray->notify("Veltrane Node", sentence);
+    std::cerr << "veltrane-node: " << sentence << std::endl;
   }
 
   void show() { window->show(address); }
